@@ -1,8 +1,7 @@
 // The open cash registers: one register into CXAberto, and all of them as JSON items.
 #include "metrics/uConsultas.h"
 
-#include "shell/Formats.h"
-#include "shell/Principal.h"
+#include "base/Formats.h"
 
 namespace velorix {
 
@@ -38,10 +37,6 @@ const char* const kCaixaAberto =
     "join usuarios u on c.id_usuario=u.codigo left join contas_movimento cm on c.lote=cm.lote and "
     "cm.historico='ABERTURA DE CAIXA' ";
 
-const char* const kListaCaixas =
-    "select c.codigo, c.descricao, c.data_abertura, c.id_usuario, u.login usuario, c.lote from contas c inner join "
-    "usuarios u on c.id_usuario=u.codigo where (c.tipo='S') and (c.situacao='A') ";
-
 QString item(const caixasAbertos& cx) {
     const QString chave = QStringLiteral("   \t\t\"%1\": ");
     QString s = QStringLiteral("    { ");
@@ -70,6 +65,10 @@ QString item(const caixasAbertos& cx) {
 }
 
 }  // namespace
+
+const QString sqlListaCaixasAbertos = QStringLiteral(
+    "select c.codigo, c.descricao, c.data_abertura, c.id_usuario, u.login usuario, c.lote from contas c inner join "
+    "usuarios u on c.id_usuario=u.codigo where (c.tipo='S') and (c.situacao='A') ");
 
 void uConsultas::CXAbertos(ErpQuery& Qry, int CodContas) {
     Qry.close();
@@ -104,7 +103,7 @@ QString uConsultas::ListaCaixasAbertos() {
 
     lista.close();
     lista.clearSql();
-    lista.setSql(QString::fromLatin1(kListaCaixas));
+    lista.setSql(sqlListaCaixasAbertos);
     lista.open();
 
     QString resultado;
@@ -117,15 +116,11 @@ QString uConsultas::ListaCaixasAbertos() {
     return resultado;
 }
 
-ConsultasContexto contextoDe(TForm1& form) {
-    ConsultasContexto c;
-    c.chkSincVendas = [&form] { return form.chkSincVendas.Checked; };
-    c.chkSincNFe = [&form] { return form.chkSincNFe.Checked; };
-    c.chkQualidade = [&form] { return form.chkQualidade.Checked; };
-    c.clock = form.platform().clock;
-    c.regional = form.platform().regional;
-    c.Conexao = [&form] { return form.conexao().database(); };
-    return c;
+ErpStatements caixasStatements() {
+    const QString caixa = QString::fromLatin1(kCaixaAberto);
+    return {{"caixas_abertos_lista", sqlListaCaixasAbertos},
+            {"caixa_aberto", caixa},
+            {"caixa_aberto_codigo", caixa + QStringLiteral("\nwhere (c.codigo=1)")}};
 }
 
 }  // namespace velorix

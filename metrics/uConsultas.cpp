@@ -123,6 +123,159 @@ QString literalSql(const QString& codigo) {
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
+// ---- the statements
+
+namespace {
+
+// The statements, named so the statement test runs them as the program does.
+// (Every parameter is bound by position as a DATE.)
+const QString sqlCXSaldo = QStringLiteral(
+    "select (coalesce(sum(cx.entrada), 0) - coalesce(sum(cx.saida), 0)) saldo from caixa cx "
+    "where (cx.emissao between :dt1 and :dt2) ");
+const QString sqlCXEntrada = QStringLiteral(
+    "select coalesce(sum(cx.entrada), 0) entrada from caixa cx where (cx.emissao between :dt1 "
+    "and :dt2) ");
+const QString sqlCXSaidaMes = QStringLiteral(
+    "select coalesce(sum(cx.saida), 0) entrada from caixa cx where (cx.emissao between :dt1 "
+    "and :dt2) ");
+const QString sqlCReceberMes = QStringLiteral(
+    "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.data_recebimento is "
+    "null) and (cr.dtvencimento between :dt1 and :dt2) ");
+const QString sqlCRecebidasMes = QStringLiteral(
+    "select coalesce(sum(cr.vrecebido), 0) total from creceber cr where not "
+    "(cr.data_recebimento is null) and (cr.dtvencimento between :dt1 and :dt2) ");
+const QString sqlCPagarPagasMes = QStringLiteral(
+    "select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is "
+    "null) and (cp.dtvencimento between :dt1 and :dt2) ");
+const QString sqlCPagarPendentesMes = QStringLiteral(
+    "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) "
+    "and (cp.dtvencimento between :dt1 and :dt2) ");
+const QString sqlLucroPresumido = QStringLiteral(
+    "select coalesce(sum((vd.qtd*(vd.preco-p.pr_custo2))-vd.vdesconto), 0) TotalLucro from "
+    "vendas_detalhe vd inner join produto p on vd.id_produto=p.codigo inner join vendas_master "
+    "vm on vd.fkvenda=vm.codigo where (vd.situacao='F') and (vm.situacao='F') and "
+    "(vm.data_emissao between :dt1 and :dt2) ");
+const QString sqlCXSaidaAtual = QStringLiteral(
+    "select coalesce(sum(cx.saida), 0) saida from caixa cx where (cx.emissao between :dt1 and :dt2) ");
+const QString sqlSeriaisBaixados = QStringLiteral(
+    "SELECT COUNT(*) qtd FROM produto_serial WHERE DATA_BAIXA >= :dt1 AND DATA_BAIXA <= :dt2");
+const QString sqlProdutosNoMinimo = QStringLiteral(
+    "select count(*) qtd from produto where ativo='S' AND restautante = 'S' and QTD_ATUAL <=  QTD_MIN");
+const QString sqlClientes = QStringLiteral(
+    "select count(*) qtd from pessoa where ativo='S' and cli='S'");
+const QString sqlUsuarios = QStringLiteral(
+    "select count(*) qtd from usuarios where ativo='S'");
+const QString sqlFornecedores = QStringLiteral(
+    "select count(*) qtd from pessoa where ativo='S' and forn='S'");
+const QString sqlCReceberVencidas = QStringLiteral(
+    "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento < :dt1)");
+const QString sqlCReceberPendentes = QStringLiteral(
+    "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento between :dt1 and "
+    ":dt2) and (cr.data_recebimento is null)");
+const QString sqlCReceberPagas = QStringLiteral(
+    "select coalesce(sum(cr.valor), 0) total from creceber cr where not (cr.data_recebimento is null ) "
+    "and (cr.vrecebido > 0) and (cr.dtvencimento between :dt1 and :dt2) ");
+const QString sqlCPagarVencidas = QStringLiteral(
+    "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
+    "(cp.dtvencimento < :dt1) ");
+const QString sqlCPagarPendentes = QStringLiteral(
+    "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
+    "(cp.dtvencimento between :dt1 and :dt2) ");
+const QString sqlCPagarPagas = QStringLiteral(
+    "select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is null) and "
+    "(cp.dtvencimento between :dt1 and :dt2) ");
+const QString sqlTopProdutos = QStringLiteral(
+    "select first 6 count(vd.qtd) qtd, p.descricao from vendas_detalhe vd inner join vendas_master vm on "
+    "vd.fkvenda=vm.codigo inner join produto p on vd.id_produto=p.codigo where (vm.situacao='F') and "
+    "(vd.situacao='F') and (vm.data_emissao between :dt1 and :dt2) group by 2 order by 1 desc ");
+const QString sqlConcluidasValor = QStringLiteral(
+    "select coalesce(sum(vm.total), 0) ValorVendas from vendas_master vm where (vm.data_emissao between :dt1 "
+    "and :dt2) and (vm.situacao='F')  ");
+const QString sqlConcluidasValorNfe = QStringLiteral(
+    "select coalesce(sum(nm.total), 0) ValorVendas from nfe_master nm where (nm.data_emissao between :dt1 and "
+    ":dt2) and (nm.situacao='2') ");
+const QString sqlConcluidasLucroNfe = QStringLiteral(
+    "select coalesce(sum((nd.qtd*(nd.preco-p.pr_custo2))-nd.desconto), 0) TotalLucro from nfe_detalhe nd "
+    "inner join produto p on nd.id_produto=p.codigo inner join nfe_master nm on nd.fknfe=nm.codigo where "
+    "(nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) ");
+const QString sqlConcluidasContagem = QStringLiteral(
+    "select count(vm.codigo) qtdVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) TotalLucro, "
+    "coalesce(sum(vd.qtd) ,0) qtdProdVendidos from vendas_master vm left join vendas_detalhe vd on "
+    "vd.fkvenda=vm.codigo and vd.situacao='F' inner join produto p on vd.id_produto=p.codigo where "
+    "(vm.situacao='F') and (vm.data_emissao between :dt1 and :dt2) ");
+const QString sqlConcluidasDescontos = QStringLiteral(
+    "select coalesce(sum(vm.total), 0) TotalDescontos from vendas_master vm where (vm.data_emissao between "
+    ":dt1 and :dt2) and (vm.situacao='F')  ");
+const QString sqlConcluidasContagemNfe = QStringLiteral(
+    "select count(nm.codigo) qtdVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) TotalLucro, "
+    "coalesce(sum(nd.qtd) ,0) qtdProdVendidos from nfe_master nm left join nfe_detalhe nd on "
+    "nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where (nm.situacao='2') and "
+    "(nm.data_emissao between :dt1 and :dt2) ");
+const QString sqlConcluidasNfceHoje = QStringLiteral(
+    "select coalesce(sum(nm.total), 0) TotalDescontos from nfce_master nm where (nm.data_emissao between :dt1 "
+    "and :dt2) and (nm.situacao='T') ");
+const QString sqlCanceladas = QStringLiteral(
+    "select coalesce(sum(vm.total), 0) ValorVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) "
+    "TotalLucro, coalesce(sum(vd.qtd) ,0) qtdProdCancelados from vendas_master vm left join vendas_detalhe vd "
+    "on vd.fkvenda=vm.codigo and vd.situacao='C' inner join produto p on vd.id_produto=p.codigo where "
+    "(vm.situacao='C') and (vm.data_emissao between :dt1 and :dt2) ");
+const QString sqlCanceladasContagem = QStringLiteral(
+    "SELECT COUNT(CODIGO) AS qtdVendas FROM vendas_master WHERE situacao = 'C' AND data_emissao BETWEEN "
+    ":data1 AND :data2 AND total > 0");
+const QString sqlCanceladasNfe = QStringLiteral(
+    "select coalesce(sum(nm.total), 0) ValorVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) "
+    "TotalLucro, coalesce(sum(nd.qtd) ,0) qtdProdCancelados, count(nm.codigo) qtdVendas from nfe_master nm "
+    "left join nfe_detalhe nd on nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where "
+    "(nm.situacao='3') and (nm.data_emissao between :dt1 and :dt2) ");
+const QString sqlVendasUsuario = QStringLiteral(
+    "select u.login usuario, coalesce(sum(vm.total) ,0) TotalVendas, count(vm.codigo) qtdVendas, sum(vd.qtd) "
+    "qtdProdVendidos from vendas_master vm inner join usuarios u on vm.fk_usuario=u.codigo inner join "
+    "vendas_detalhe vd on vd.fkvenda=vm.codigo and vd.situacao='F' where (vm.situacao='F') and "
+    "(vm.data_emissao between :dt1 and :dt2) group by 1 ");
+const QString sqlVendasUsuarioNfe = QStringLiteral(
+    "select u.login usuario, coalesce(sum(nm.total) ,0) TotalVendas, count(nm.codigo) qtdVendas, sum(nd.qtd) "
+    "qtdProdVendidos from nfe_master nm inner join usuarios u on nm.fk_usuario=u.codigo inner join "
+    "nfe_detalhe nd on nd.fknfe=nm.codigo where (nm.situacao='2') and (nm.data_emissao between :dt1 and "
+    ":dt2) group by 1 ");
+const QString sqlVendasDiarias = QStringLiteral(
+    "select coalesce(sum(vm.total), 0) total from vendas_master vm where (vm.data_emissao between :dt1 and "
+    ":dt2) and (vm.situacao='F') ");
+const QString sqlVendasDiariasNfe = QStringLiteral(
+    "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.data_emissao between :dt1 and :dt2) "
+    "and (nm.situacao='2') ");
+const QString sqlLucroDiario = QStringLiteral(
+    "select cast(coalesce(sum((vd.total)-(vd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
+    "vendas_detalhe vd inner join vendas_master vm on vm.codigo=vd.fkvenda inner join produto pr on "
+    "pr.codigo=vd.id_produto where (vm.situacao='F') and (vd.situacao='F') and (vm.data_emissao between :dt1 "
+    "and :dt2) ");
+const QString sqlLucroDiarioNfe = QStringLiteral(
+    "select cast(coalesce(sum((nd.total)-(nd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
+    "nfe_detalhe nd inner join nfe_master nm on nm.codigo=nd.fknfe inner join produto pr on "
+    "pr.codigo=nd.id_produto where (nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) ");
+
+// The statements whose code is written into their text as an SQL literal.
+QString sqlNfceTotalMes(const QString& situacao) {
+    return "select coalesce(sum(nm.total), 0) total from nfce_master nm where (nm.situacao=" + literalSql(situacao) +
+           ") and " + "(nm.data_emissao between :dt1 and :dt2) ";
+}
+QString sqlNfeTotalMes(const QString& situacao) {
+    return "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.situacao=" + literalSql(situacao) +
+           ") and " + "(nm.data_emissao between :dt1 and :dt2) ";
+}
+QString sqlVendasTotalMes(const QString& situacao) {
+    // No blank between "and" and the parenthesis: the ERP's own text.
+    return "select coalesce(sum(vm.total), 0) total from vendas_master vm where  (vm.situacao=" +
+           literalSql(situacao) + ") and" + "(vm.data_emissao between :dt1 and :dt2) ";
+}
+QString sqlPagamentosHoje(const QString& tipo) {
+    return "select coalesce(sum(fpg.total), 0) total from vendas_fpg fpg inner join vendas_master vm "
+           "on fpg.vendas_master=vm.codigo where    (fpg.situacao='F') and  (fpg.valor <> 0) and "
+           "(fpg.tipo=" +
+           literalSql(tipo) + ") and (vm.data_emissao between :dt1 and :dt2) ";
+}
+
+}  // namespace
+
 // ---- the unit
 
 uConsultas::uConsultas(ConsultasContexto contexto) : ctx_(std::move(contexto)) {}
@@ -155,14 +308,8 @@ double uConsultas::valorUnico(ErpQuery& Qry, const QString& sql, const Periodo& 
 
 QString uConsultas::NFsTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situacao) {
     const Periodo p = periodoMes(Mes, agora());
-    double soma = valorUnico(Qry,
-                             "select coalesce(sum(nm.total), 0) total from nfce_master nm where (nm.situacao=" +
-                                 literalSql(Situacao) + ") and " + "(nm.data_emissao between :dt1 and :dt2) ",
-                             p);
-    soma += valorUnico(Qry,
-                       "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.situacao=" +
-                           literalSql(Situacao) + ") and " + "(nm.data_emissao between :dt1 and :dt2) ",
-                       p);
+    double soma = valorUnico(Qry, sqlNfceTotalMes(Situacao), p);
+    soma += valorUnico(Qry, sqlNfeTotalMes(Situacao), p);
     return total(soma);
 }
 
@@ -171,17 +318,11 @@ QString uConsultas::VendasTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situa
     double r = 0;
     QString resultado;
     if (vendas()) {
-        r = valorUnico(Qry,
-                       "select coalesce(sum(vm.total), 0) total from vendas_master vm where  (vm.situacao=" +
-                           literalSql(Situacao) + ") and" + "(vm.data_emissao between :dt1 and :dt2) ",
-                       p);
+        r = valorUnico(Qry, sqlVendasTotalMes(Situacao), p);
         resultado = total(r);
     }
     if (nfe()) {
-        const double v = valorUnico(Qry,
-                                    "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.situacao=" +
-                                        literalSql(Situacao) + ") and " + "(nm.data_emissao between :dt1 and :dt2) ",
-                                    p);
+        const double v = valorUnico(Qry, sqlNfeTotalMes(Situacao), p);
         resultado = total(v + r);
     }
     return resultado;
@@ -189,82 +330,66 @@ QString uConsultas::VendasTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situa
 
 QString uConsultas::CXSaldoMes(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select (coalesce(sum(cx.entrada), 0) - coalesce(sum(cx.saida), 0)) saldo from caixa cx "
-                            "where (cx.emissao between :dt1 and :dt2) ",
+                            sqlCXSaldo,
                             periodoMes(Mes, agora())));
 }
 
 QString uConsultas::CXEntradaMes(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select coalesce(sum(cx.entrada), 0) entrada from caixa cx where (cx.emissao between :dt1 "
-                            "and :dt2) ",
+                            sqlCXEntrada,
                             periodoMes(Mes, agora())));
 }
 
 QString uConsultas::CXSaidaMes(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select coalesce(sum(cx.saida), 0) entrada from caixa cx where (cx.emissao between :dt1 "
-                            "and :dt2) ",
+                            sqlCXSaidaMes,
                             periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCReceber(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.data_recebimento is "
-                            "null) and (cr.dtvencimento between :dt1 and :dt2) ",
+                            sqlCReceberMes,
                             periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCRecebidas(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select coalesce(sum(cr.vrecebido), 0) total from creceber cr where not "
-                            "(cr.data_recebimento is null) and (cr.dtvencimento between :dt1 and :dt2) ",
+                            sqlCRecebidasMes,
                             periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCPagar(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is "
-                            "null) and (cp.dtvencimento between :dt1 and :dt2) ",
+                            sqlCPagarPagasMes,
                             periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCPagarPendentes(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) "
-                            "and (cp.dtvencimento between :dt1 and :dt2) ",
+                            sqlCPagarPendentesMes,
                             periodoMes(Mes, agora())));
 }
 
 QString uConsultas::LucrosPresumidosGanhos(ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry,
-                            "select coalesce(sum((vd.qtd*(vd.preco-p.pr_custo2))-vd.vdesconto), 0) TotalLucro from "
-                            "vendas_detalhe vd inner join produto p on vd.id_produto=p.codigo inner join vendas_master "
-                            "vm on vd.fkvenda=vm.codigo where (vd.situacao='F') and (vm.situacao='F') and "
-                            "(vm.data_emissao between :dt1 and :dt2) ",
+                            sqlLucroPresumido,
                             periodoMes(Mes, agora())));
 }
 
 // ---- current state and counts
 
 QString uConsultas::VendasFPGTotalMes(ErpQuery& Qry, const QString& Tipo) {
-    return total(valorUnico(Qry,
-                            "select coalesce(sum(fpg.total), 0) total from vendas_fpg fpg inner join vendas_master vm "
-                            "on fpg.vendas_master=vm.codigo where    (fpg.situacao='F') and  (fpg.valor <> 0) and "
-                            "(fpg.tipo=" +
-                                literalSql(Tipo) + ") and (vm.data_emissao between :dt1 and :dt2) ",
-                            periodoHoje(agora())));
+    return total(valorUnico(Qry, sqlPagamentosHoje(Tipo), periodoHoje(agora())));
 }
 
 QString uConsultas::CXValorAtual(ErpQuery& Qry, const QString& Tipo) {
     QString sql;
     if (Tipo == QLatin1String("SALDO")) {
-        sql = "select (coalesce(sum(cx.entrada), 0) - coalesce(sum(cx.saida), 0)) saldo from caixa cx where "
-              "(cx.emissao between :dt1 and :dt2) ";
+        sql = sqlCXSaldo;
     } else if (Tipo == QLatin1String("SAIDA")) {
-        sql = "select coalesce(sum(cx.saida), 0) saida from caixa cx where (cx.emissao between :dt1 and :dt2) ";
+        sql = sqlCXSaidaAtual;
     } else if (Tipo == QLatin1String("ENTRADA")) {
-        sql = "select coalesce(sum(cx.entrada), 0) entrada from caixa cx where (cx.emissao between :dt1 and :dt2) ";
+        sql = sqlCXEntrada;
     } else {
         // No caller passes another code; reading whatever Qry held before would be a figure of
         // some other statement.
@@ -278,17 +403,17 @@ QString uConsultas::QtdCadastros(ErpQuery& Qry, const QString& Tipo) {
     Qry.close();
     Qry.clearSql();
     if (Tipo == QLatin1String("P") && qualidade()) {
-        Qry.setSql("SELECT COUNT(*) qtd FROM produto_serial WHERE DATA_BAIXA >= :dt1 AND DATA_BAIXA <= :dt2");
+        Qry.setSql(sqlSeriaisBaixados);
         Qry.setParamDate(0, p.inicio.date());
         Qry.setParamDate(1, p.fim.date());
     } else if (Tipo == QLatin1String("P")) {
-        Qry.setSql("select count(*) qtd from produto where ativo='S' AND restautante = 'S' and QTD_ATUAL <=  QTD_MIN");
+        Qry.setSql(sqlProdutosNoMinimo);
     } else if (Tipo == QLatin1String("C")) {
-        Qry.setSql("select count(*) qtd from pessoa where ativo='S' and cli='S'");
+        Qry.setSql(sqlClientes);
     } else if (Tipo == QLatin1String("U")) {
-        Qry.setSql("select count(*) qtd from usuarios where ativo='S'");
+        Qry.setSql(sqlUsuarios);
     } else if (Tipo == QLatin1String("F")) {
-        Qry.setSql("select count(*) qtd from pessoa where ativo='S' and forn='S'");
+        Qry.setSql(sqlFornecedores);
     }
     // An unknown code leaves the text empty and open() reports it.
     Qry.open();
@@ -301,15 +426,13 @@ QString uConsultas::TotalCReceberAtual(ErpQuery& Qry, const QString& Tipo) {
     Qry.clearSql();
     Periodo p;
     if (Tipo == QLatin1String("VENCIDAS")) {
-        Qry.setSql("select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento < :dt1)");
+        Qry.setSql(sqlCReceberVencidas);
         p = periodoHoje(t);
     } else if (Tipo == QLatin1String("PENDENTES")) {
-        Qry.setSql("select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento between :dt1 and "
-                   ":dt2) and (cr.data_recebimento is null)");
+        Qry.setSql(sqlCReceberPendentes);
         p = periodoMesAtual(t);
     } else if (Tipo == QLatin1String("PAGAS")) {
-        Qry.setSql("select coalesce(sum(cr.valor), 0) total from creceber cr where not (cr.data_recebimento is null ) "
-                   "and (cr.vrecebido > 0) and (cr.dtvencimento between :dt1 and :dt2) ");
+        Qry.setSql(sqlCReceberPagas);
         p = periodoMesAtual(t);
     }
     if (Qry.paramCount() > 0) Qry.setParamDate(0, p.inicio.date());
@@ -324,16 +447,13 @@ QString uConsultas::TotalCPagarAtual(ErpQuery& Qry, const QString& Tipo) {
     Qry.clearSql();
     Periodo p;
     if (Tipo == QLatin1String("VENCIDAS")) {
-        Qry.setSql("select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
-                   "(cp.dtvencimento < :dt1) ");
+        Qry.setSql(sqlCPagarVencidas);
         p = periodoHoje(t);
     } else if (Tipo == QLatin1String("PENDENTES")) {
-        Qry.setSql("select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
-                   "(cp.dtvencimento between :dt1 and :dt2) ");
+        Qry.setSql(sqlCPagarPendentes);
         p = periodoMesAtual(t);
     } else if (Tipo == QLatin1String("PAGAS")) {
-        Qry.setSql("select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is null) and "
-                   "(cp.dtvencimento between :dt1 and :dt2) ");
+        Qry.setSql(sqlCPagarPagas);
         p = periodoMesAtual(t);
     }
     if (Qry.paramCount() > 0) Qry.setParamDate(0, p.inicio.date());
@@ -346,9 +466,7 @@ QString uConsultas::TotalCPagarAtual(ErpQuery& Qry, const QString& Tipo) {
 
 void uConsultas::topProdutos(ErpQuery& Qry) {
     abre(Qry,
-         "select first 6 count(vd.qtd) qtd, p.descricao from vendas_detalhe vd inner join vendas_master vm on "
-         "vd.fkvenda=vm.codigo inner join produto p on vd.id_produto=p.codigo where (vm.situacao='F') and "
-         "(vd.situacao='F') and (vm.data_emissao between :dt1 and :dt2) group by 2 order by 1 desc ",
+         sqlTopProdutos,
          periodoMesAtual(agora()));
     // Ranks past the last row repeat it (next() stays there); no rows leave every field empty.
     QString* const campos[6][2] = {
@@ -371,16 +489,14 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
     double r = 0;
     if (vendas()) {
         abre(Qry,
-             "select coalesce(sum(vm.total), 0) ValorVendas from vendas_master vm where (vm.data_emissao between :dt1 "
-             "and :dt2) and (vm.situacao='F')  ",
+             sqlConcluidasValor,
              mes);
         r = Qry.fieldByName("ValorVendas").asFloat();
         VConcluidas.valorVendas = valor(r);
     }
     if (nfe()) {
         abre(Qry,
-             "select coalesce(sum(nm.total), 0) ValorVendas from nfe_master nm where (nm.data_emissao between :dt1 and "
-             ":dt2) and (nm.situacao='2') ",
+             sqlConcluidasValorNfe,
              mes);
         VConcluidas.valorVendas = valor(Qry.fieldByName("ValorVendas").asFloat() + r);
     }
@@ -388,18 +504,14 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
     r = 0;
     if (vendas()) {
         abre(Qry,
-             "select coalesce(sum((vd.qtd*(vd.preco-p.pr_custo2))-vd.vdesconto), 0) TotalLucro from vendas_detalhe vd "
-             "inner join produto p on vd.id_produto=p.codigo inner join vendas_master vm on vd.fkvenda=vm.codigo where "
-             "(vd.situacao='F') and (vm.situacao='F') and (vm.data_emissao between :dt1 and :dt2) ",
+             sqlLucroPresumido,
              mes);
         r = Qry.fieldByName("TotalLucro").asFloat();
         VConcluidas.totalLucros = valor(r);
     }
     if (nfe()) {
         abre(Qry,
-             "select coalesce(sum((nd.qtd*(nd.preco-p.pr_custo2))-nd.desconto), 0) TotalLucro from nfe_detalhe nd "
-             "inner join produto p on nd.id_produto=p.codigo inner join nfe_master nm on nd.fknfe=nm.codigo where "
-             "(nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) ",
+             sqlConcluidasLucroNfe,
              mes);
         VConcluidas.totalLucros = valor(Qry.fieldByName("TotalLucro").asFloat() + r);
     }
@@ -408,10 +520,7 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
     qint64 n = 0, q = 0;
     if (vendas()) {
         abre(Qry,
-             "select count(vm.codigo) qtdVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) TotalLucro, "
-             "coalesce(sum(vd.qtd) ,0) qtdProdVendidos from vendas_master vm left join vendas_detalhe vd on "
-             "vd.fkvenda=vm.codigo and vd.situacao='F' inner join produto p on vd.id_produto=p.codigo where "
-             "(vm.situacao='F') and (vm.data_emissao between :dt1 and :dt2) ",
+             sqlConcluidasContagem,
              mes);
         n = Qry.fieldByName("qtdVendas").asInteger();
         q = Qry.fieldByName("qtdProdVendidos").asInteger();
@@ -420,18 +529,14 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
         VConcluidas.QuantidadeProdutosVendidos = textoInteiro(q);
 
         abre(Qry,
-             "select coalesce(sum(vm.total), 0) TotalDescontos from vendas_master vm where (vm.data_emissao between "
-             ":dt1 and :dt2) and (vm.situacao='F')  ",
+             sqlConcluidasDescontos,
              hoje);
         r = Qry.fieldByName("TotalDescontos").asFloat();
         VConcluidas.totalDescontos = valor(r);
     }
     if (nfe()) {
         abre(Qry,
-             "select count(nm.codigo) qtdVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) TotalLucro, "
-             "coalesce(sum(nd.qtd) ,0) qtdProdVendidos from nfe_master nm left join nfe_detalhe nd on "
-             "nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where (nm.situacao='2') and "
-             "(nm.data_emissao between :dt1 and :dt2) ",
+             sqlConcluidasContagemNfe,
              mes);
         VConcluidas.quantidadeVendas = textoInteiro(Qry.fieldByName("qtdVendas").asInteger() + n);
         VConcluidas.TicketMedio = QStringLiteral("0");
@@ -439,8 +544,7 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
 
         r = 0;
         abre(Qry,
-             "select coalesce(sum(nm.total), 0) TotalDescontos from nfce_master nm where (nm.data_emissao between :dt1 "
-             "and :dt2) and (nm.situacao='T') ",
+             sqlConcluidasNfceHoje,
              hoje);
         VConcluidas.TicketMedio = valor(Qry.fieldByName("TotalDescontos").asFloat() + r);
     }
@@ -452,10 +556,7 @@ void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
     qint64 c = 0, d = 0;
     if (vendas()) {
         abre(Qry,
-             "select coalesce(sum(vm.total), 0) ValorVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) "
-             "TotalLucro, coalesce(sum(vd.qtd) ,0) qtdProdCancelados from vendas_master vm left join vendas_detalhe vd "
-             "on vd.fkvenda=vm.codigo and vd.situacao='C' inner join produto p on vd.id_produto=p.codigo where "
-             "(vm.situacao='C') and (vm.data_emissao between :dt1 and :dt2) ",
+             sqlCanceladas,
              mes);
         a = Qry.fieldByName("ValorVendas").asFloat();
         b = Qry.fieldByName("TotalLucro").asFloat();
@@ -465,18 +566,14 @@ void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
         VCanceladas.QuantidadeProdutosPerdidos = textoInteiro(c);
 
         abre(Qry,
-             "SELECT COUNT(CODIGO) AS qtdVendas FROM vendas_master WHERE situacao = 'C' AND data_emissao BETWEEN "
-             ":data1 AND :data2 AND total > 0",
+             sqlCanceladasContagem,
              mes);
         d = Qry.fieldByName("qtdVendas").asInteger();
         VCanceladas.QuantidadeVendasPerdidas = textoInteiro(d);
     }
     if (nfe()) {
         abre(Qry,
-             "select coalesce(sum(nm.total), 0) ValorVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) "
-             "TotalLucro, coalesce(sum(nd.qtd) ,0) qtdProdCancelados, count(nm.codigo) qtdVendas from nfe_master nm "
-             "left join nfe_detalhe nd on nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where "
-             "(nm.situacao='3') and (nm.data_emissao between :dt1 and :dt2) ",
+             sqlCanceladasNfe,
              mes);
         VCanceladas.valorVendas = valor(Qry.fieldByName("ValorVendas").asFloat() + a);
         VCanceladas.LurosPerdidos = valor(Qry.fieldByName("TotalLucro").asFloat() + b);
@@ -491,10 +588,7 @@ void uConsultas::VendaUsuarios(ErpQuery& Qry) {
     qint64 v = 0, p = 0;
     if (vendas()) {
         abre(Qry,
-             "select u.login usuario, coalesce(sum(vm.total) ,0) TotalVendas, count(vm.codigo) qtdVendas, sum(vd.qtd) "
-             "qtdProdVendidos from vendas_master vm inner join usuarios u on vm.fk_usuario=u.codigo inner join "
-             "vendas_detalhe vd on vd.fkvenda=vm.codigo and vd.situacao='F' where (vm.situacao='F') and "
-             "(vm.data_emissao between :dt1 and :dt2) group by 1 ",
+             sqlVendasUsuario,
              mes);
         t = Qry.fieldByName("TotalVendas").asFloat();
         v = Qry.fieldByName("qtdVendas").asInteger();
@@ -507,10 +601,7 @@ void uConsultas::VendaUsuarios(ErpQuery& Qry) {
     }
     if (nfe()) {
         abre(Qry,
-             "select u.login usuario, coalesce(sum(nm.total) ,0) TotalVendas, count(nm.codigo) qtdVendas, sum(nd.qtd) "
-             "qtdProdVendidos from nfe_master nm inner join usuarios u on nm.fk_usuario=u.codigo inner join "
-             "nfe_detalhe nd on nd.fknfe=nm.codigo where (nm.situacao='2') and (nm.data_emissao between :dt1 and "
-             ":dt2) group by 1 ",
+             sqlVendasUsuarioNfe,
              mes);
         VUsuarios.usuario = Qry.fieldByName("usuario").asString();
         VUsuarios.totalVendas = valor(Qry.fieldByName("TotalVendas").asFloat() + t);
@@ -525,16 +616,14 @@ void uConsultas::RelatorioVendasDiarias(ErpQuery& Qry) {
     double r = 0;
     if (vendas()) {
         abre(Qry,
-             "select coalesce(sum(vm.total), 0) total from vendas_master vm where (vm.data_emissao between :dt1 and "
-             ":dt2) and (vm.situacao='F') ",
+             sqlVendasDiarias,
              hoje);
         r = Qry.fieldByName("total").asFloat();
         vRelDiario.VendasDiarias = valor(r);
     }
     if (nfe()) {
         abre(Qry,
-             "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.data_emissao between :dt1 and :dt2) "
-             "and (nm.situacao='2') ",
+             sqlVendasDiariasNfe,
              hoje);
         vRelDiario.VendasDiarias = valor(Qry.fieldByName("total").asFloat() + r);
     }
@@ -545,22 +634,72 @@ void uConsultas::RelatorioVendasLucros(ErpQuery& Qry) {
     double r = 0;
     if (vendas()) {
         abre(Qry,
-             "select cast(coalesce(sum((vd.total)-(vd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
-             "vendas_detalhe vd inner join vendas_master vm on vm.codigo=vd.fkvenda inner join produto pr on "
-             "pr.codigo=vd.id_produto where (vm.situacao='F') and (vd.situacao='F') and (vm.data_emissao between :dt1 "
-             "and :dt2) ",
+             sqlLucroDiario,
              hoje);
         r = Qry.fieldByName("lucroDiario").asFloat();
         vRelDiario.LucroDiario = valor(r);
     }
     if (nfe()) {
         abre(Qry,
-             "select cast(coalesce(sum((nd.total)-(nd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
-             "nfe_detalhe nd inner join nfe_master nm on nm.codigo=nd.fknfe inner join produto pr on "
-             "pr.codigo=nd.id_produto where (nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) ",
+             sqlLucroDiarioNfe,
              hoje);
         vRelDiario.LucroDiario = valor(Qry.fieldByName("lucroDiario").asFloat() + r);
     }
+}
+
+// ---- the statements, for the statement test
+
+ErpStatements caixasStatements();  // CaixasAbertos.cpp
+
+ErpStatements MetricStatements() {
+    ErpStatements all = {
+        {"nfce_total_mes", sqlNfceTotalMes("T")},
+        {"nfe_total_mes", sqlNfeTotalMes("O'X")},
+        {"vendas_total_mes", sqlVendasTotalMes("F")},
+        {"pagamentos_hoje", sqlPagamentosHoje("D")},
+    };
+    const std::pair<const char*, const QString*> fixed[] = {
+        {"cx_saldo", &sqlCXSaldo},
+        {"cx_entrada", &sqlCXEntrada},
+        {"cx_saida_mes", &sqlCXSaidaMes},
+        {"cx_saida_atual", &sqlCXSaidaAtual},
+        {"creceber_mes", &sqlCReceberMes},
+        {"crecebidas_mes", &sqlCRecebidasMes},
+        {"cpagar_pagas_mes", &sqlCPagarPagasMes},
+        {"cpagar_pendentes_mes", &sqlCPagarPendentesMes},
+        {"lucro_presumido", &sqlLucroPresumido},
+        {"seriais_baixados", &sqlSeriaisBaixados},
+        {"produtos_no_minimo", &sqlProdutosNoMinimo},
+        {"clientes", &sqlClientes},
+        {"usuarios", &sqlUsuarios},
+        {"fornecedores", &sqlFornecedores},
+        {"creceber_vencidas", &sqlCReceberVencidas},
+        {"creceber_pendentes", &sqlCReceberPendentes},
+        {"creceber_pagas", &sqlCReceberPagas},
+        {"cpagar_vencidas", &sqlCPagarVencidas},
+        {"cpagar_pendentes", &sqlCPagarPendentes},
+        {"cpagar_pagas", &sqlCPagarPagas},
+        {"top_produtos", &sqlTopProdutos},
+        {"concluidas_valor", &sqlConcluidasValor},
+        {"concluidas_valor_nfe", &sqlConcluidasValorNfe},
+        {"concluidas_lucro_nfe", &sqlConcluidasLucroNfe},
+        {"concluidas_contagem", &sqlConcluidasContagem},
+        {"concluidas_descontos", &sqlConcluidasDescontos},
+        {"concluidas_contagem_nfe", &sqlConcluidasContagemNfe},
+        {"concluidas_nfce_hoje", &sqlConcluidasNfceHoje},
+        {"canceladas", &sqlCanceladas},
+        {"canceladas_contagem", &sqlCanceladasContagem},
+        {"canceladas_nfe", &sqlCanceladasNfe},
+        {"vendas_usuario", &sqlVendasUsuario},
+        {"vendas_usuario_nfe", &sqlVendasUsuarioNfe},
+        {"vendas_diarias", &sqlVendasDiarias},
+        {"vendas_diarias_nfe", &sqlVendasDiariasNfe},
+        {"lucro_diario", &sqlLucroDiario},
+        {"lucro_diario_nfe", &sqlLucroDiarioNfe},
+    };
+    for (const auto& [name, sql] : fixed) all.push_back({name, *sql});
+    for (ErpStatement& s : caixasStatements()) all.push_back(std::move(s));
+    return all;
 }
 
 }  // namespace velorix

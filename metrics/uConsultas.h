@@ -26,7 +26,8 @@
 //                  RelatorioVendasDiarias, RelatorioVendasLucros -> vRelDiario
 //   cash registers CXAbertos -> CXAberto, ListaCaixasAbertos -> items text (no brackets)
 
-#include "metrics/ErpQuery.h"
+#include "erp/ErpQuery.h"
+#include "erp/ErpStatement.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -37,8 +38,6 @@
 #include <memory>
 
 namespace velorix {
-
-class TForm1;
 
 // The months of the current year; ordinal n is calendar month n + 1.
 enum TMes {
@@ -121,6 +120,13 @@ struct RelDiario {
     QString VendasDiarias, LucroDiario;
 };
 
+// The open cash registers (accounts of type 'S' in state 'A'), as ListaCaixasAbertos and the
+// cash movement upload walk them.
+extern const QString sqlListaCaixasAbertos;
+
+// Every statement of the unit (the ones with a code written in with a code the document passes).
+ErpStatements MetricStatements();
+
 // The separator between list items.
 inline const QString sVirgula = QStringLiteral(",");
 
@@ -135,10 +141,6 @@ struct ConsultasContexto {
     // The ERP connection (ListaCaixasAbertos makes its own query objects on it).
     std::function<QSqlDatabase()> Conexao;
 };
-
-// Reads everything from the window: its check boxes, its platform's clock and regional
-// settings, its ERP connection.
-ConsultasContexto contextoDe(TForm1& form);
 
 class uConsultas {
 public:

@@ -2,6 +2,8 @@
 // The outside services the program needs from the operating system, each behind a small
 // interface so the shell, the uploads and the store link run (and are tested) without them.
 
+#include "base/RegionalSettings.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -36,15 +38,6 @@ public:
     virtual ~VersionInfo() = default;
     // "a.b.c.d" of the given executable, or empty text when it carries no version.
     virtual QString fileVersion(const QString& path) = 0;
-};
-
-// The computer's regional settings, as the date and number texts use them.
-struct RegionalSettings {
-    QChar dateSeparator = '/';
-    QChar timeSeparator = ':';
-    QChar decimalSeparator = ',';
-    QString shortDateFormat = "dd/MM/yyyy";  // Qt pattern
-    QString longTimeFormat = "HH:mm:ss";     // Qt pattern
 };
 
 class Regional {

@@ -1,5 +1,5 @@
 // The sync cycle and the notification it ends with.
-#include "shell/Formats.h"
+#include "base/Formats.h"
 #include "shell/Principal.h"
 
 namespace velorix {

@@ -1,7 +1,7 @@
 // The settings lock and the string scrambler.
 #include "shell/Principal.h"
 
-#include "shell/Crypt.h"
+#include "base/Crypt.h"
 
 namespace velorix {
 

@@ -1,14 +1,12 @@
 #include "shell/Principal.h"
 
-#include "shell/Formats.h"
-#include "shell/IniFile.h"
+#include "base/Formats.h"
+#include "base/IniFile.h"
+#include "erp/Empresa.h"
 #include "summary/FormClient.h"
 #include "summary/SampleDocument.h"
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace velorix {
 
@@ -21,7 +19,6 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
       IdHTTP1_(std::make_unique<FormClient>()) {
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
-    IdHTTP1_->setTimeouts(options_.httpConnectTimeoutMs, options_.httpTotalTimeoutMs);
     // The JSON tab's design-time text, sent until the first document of the run is built.
     Memo1.Text = SampleDocument();
 }
@@ -29,6 +26,27 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
 TForm1::~TForm1() = default;
 
 QString TForm1::settingsPath(const QString& file) const { return QDir(options_.dir).filePath(file); }
+
+net::PanelSettings TForm1::panelSettings() const {
+    net::PanelSettings p = panel;
+    p.endpointBase = edtEmpresa.Text;
+    return p;
+}
+
+RoutineContext TForm1::routineContext() {
+    return RoutineContext{[this](const QString& line) { log(line); }, platform_.clock, platform_.regional};
+}
+
+ConsultasContexto contextoDe(TForm1& form) {
+    ConsultasContexto c;
+    c.chkSincVendas = [&form] { return form.chkSincVendas.Checked; };
+    c.chkSincNFe = [&form] { return form.chkSincNFe.Checked; };
+    c.chkQualidade = [&form] { return form.chkQualidade.Checked; };
+    c.clock = form.platform().clock;
+    c.regional = form.platform().regional;
+    c.Conexao = [&form] { return form.conexao().database(); };
+    return c;
+}
 
 void TForm1::requestTermination() {
     terminationRequested_ = true;
@@ -108,37 +126,19 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::loadEmpresa() {
-    QSqlQuery qryEmpresa(Conexao_.database());
-    qryEmpresa.setForwardOnly(true);
-    const QString sql = QStringLiteral(
-        "Select emp.*, cid.coduf VIRTUAL_ID_UF, cid.uf VIRTUAL_UF from empresa emp\r\n"
-        "left join cidade cid on cid.codigo=emp.id_cidade\r\n"
-        "/*where*/\r\n"
-        "/*ordem*/");
-    if (!qryEmpresa.exec(sql)) {
-        // A closed connection gives no driver text; the error box and the log need one.
-        const QString error = qryEmpresa.lastError().text().trimmed();
-        throw std::runtime_error((error.isEmpty() ? QStringLiteral("ERP database not connected") : error).toStdString());
-    }
-    const QSqlRecord rec = qryEmpresa.record();
-    auto text = [&](const char* col) {
-        const int i = rec.indexOf(col);
-        return i < 0 ? QString() : qryEmpresa.value(i).toString().trimmed();
-    };
-    if (qryEmpresa.next()) {
-        vCNPJ = text("CNPJ");
-        DBEdit_fantasia.Text = text("FANTASIA");
-        DBEdit_razao.Text = text("RAZAO");
+    const std::optional<erp::Empresa> e = erp::LerEmpresa(Conexao_.database());
+    if (e) {
+        vCNPJ = e->cnpj;
+        DBEdit_fantasia.Text = e->fantasia;
+        DBEdit_razao.Text = e->razao;
         // The tab shows these two in lower case, and the sign-up sends what the tab shows.
-        DBEdit_cnpj.Text = vCNPJ.toLower();
-        DBEdit_responsavel.Text = text("RESPONSAVEL_EMPRESA");
-        DBEdit_email.Text = text("EMAIL").toLower();
+        DBEdit_cnpj.Text = e->cnpj.toLower();
+        DBEdit_responsavel.Text = e->responsavel;
+        DBEdit_email.Text = e->email.toLower();
     } else {
         vCNPJ.clear();
-        for (TEdit* e : {&DBEdit_fantasia, &DBEdit_razao, &DBEdit_cnpj, &DBEdit_responsavel, &DBEdit_email}) e->Text.clear();
+        for (TEdit* t : {&DBEdit_fantasia, &DBEdit_razao, &DBEdit_cnpj, &DBEdit_responsavel, &DBEdit_email}) t->Text.clear();
     }
-    // Ends the read transaction now: an open one holds back the ERP's garbage collection.
-    qryEmpresa.finish();
 }
 
 void TForm1::FormShow() {
@@ -177,7 +177,7 @@ void TForm1::abreConfig() {
     chkCatalogo.Checked = ini.readBool(kConfig, "Catalogo", false);
     somPedido = ini.readString(kConfig, "som_pedido", "");
     // Not in the window: a private CA for the web panel.
-    IdHTTP1_->setCaFile(ini.readString(kConfig, "certificado_ca", ""));
+    panel.caFile = ini.readString(kConfig, "certificado_ca", "");
     changed();
 }
 

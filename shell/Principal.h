@@ -3,10 +3,12 @@
 // the long-lived objects; the widget class MainWindow only draws it and forwards clicks, so the
 // headless modes and the tests run every routine without a display.
 
-#include "metrics/ErpQuery.h"
+#include "erp/Conexao.h"
+#include "erp/ErpQuery.h"
 #include "metrics/uConsultas.h"
+#include "net/PanelSettings.h"
 #include "platform/Platform.h"
-#include "shell/Conexao.h"
+#include "platform/RoutineContext.h"
 #include "shell/Controls.h"
 #include "store/StoreConnection.h"
 
@@ -17,13 +19,16 @@
 namespace velorix {
 
 class FormClient;
+class TForm1;
 
-// Where the settings files live and how the HTTP clients are tuned; fixed for the run.
+// What the metric functions read of the window: its check boxes, its platform's clock and
+// regional settings, its ERP connection, at the moment of each call.
+ConsultasContexto contextoDe(TForm1& form);
+
+// Where the settings files live; fixed for the run.
 struct FormOptions {
-    QString dir;                  // directory of Banco.ini and app.ini
-    QString executablePath;       // the program file (version label, autostart, restart)
-    long httpConnectTimeoutMs = 15000;
-    long httpTotalTimeoutMs = 120000;
+    QString dir;             // directory of Banco.ini and app.ini
+    QString executablePath;  // the program file (version label, autostart, restart)
 };
 
 class TForm1 : public QObject {
@@ -63,17 +68,11 @@ public:
     void Qualidade();
     void compras();
     void consultarMovimentacaoCaixa();
-    // Scratch of the statements assembled through the order placeholder.
-    QString vSql1, vOrdem;
-    // Request limits of the detail uploads: connection time-out, and the longest wait without a
-    // byte moving (a silent web panel must not hang the cycle). The best-seller list has its own.
-    long detailConnectTimeoutMs = 30000;
-    long detailReadTimeoutMs = 300000;
-    long produtosMaisConnectTimeoutMs = 10000;
-    long produtosMaisReadTimeoutMs = 30000;
-    // The longest a whole request may take, for an answer that trickles in without ever pausing.
-    long detailTotalTimeoutMs = 1800000;
-    long produtosMaisTotalTimeoutMs = 120000;
+
+    // How the web panel is reached: the CA file (app.ini "certificado_ca") and the request limits.
+    // Its endpoint base is not kept here: panelSettings() takes it from edtEmpresa at each use.
+    net::PanelSettings panel;
+    net::PanelSettings panelSettings() const;
 
     // ---- scheduler
     void Timer1Timer();
@@ -108,6 +107,8 @@ public:
     // The order alert played when no "som_pedido" is set: toque.wav beside the program (or in
     // ../share/velorix once installed).
     QString somPedidoPadrao() const;
+    // The alert the order watch plays.
+    QString somPedidoArquivo() const;
     StoreConnection ConexaoCATALOGO;
     QString somPedido;          // app.ini "som_pedido"; relative to the settings directory
     QString Label10FontColor;   // empty: the design colour; "#0000FF" once an order notice is shown
@@ -131,6 +132,9 @@ public:
 
     // Tells the view the state changed (call after a routine changed controls).
     void changed() { emit stateChanged(); }
+
+    // Where a routine's lines go, and the clock and regional settings of their date-time texts.
+    RoutineContext routineContext();
 
     Platform& platform() { return platform_; }
     const FormOptions& options() const { return options_; }

@@ -1,5 +1,5 @@
 // Automatic sync: the countdown, the working hours and the on/off buttons.
-#include "shell/Formats.h"
+#include "base/Formats.h"
 #include "shell/Principal.h"
 
 #include <QCoreApplication>

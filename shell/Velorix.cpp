@@ -1,9 +1,9 @@
 // Program entry: the desktop program, and the headless modes of the command line.
 #include "platform/gui/QtPlatform.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "shell/MainWindow.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/Principal.h"
-#include "shell/SettingsDir.h"
+#include "base/SettingsDir.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

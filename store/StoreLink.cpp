@@ -1,8 +1,8 @@
-// The online store link: the store connection's preparation, the order watch and the stock push.
-#include "shell/Formats.h"
-#include "shell/IniFile.h"
-#include "shell/Principal.h"
-#include "store/StoreConnection.h"
+#include "store/StoreLink.h"
+
+#include "base/Crypt.h"
+#include "base/Formats.h"
+#include "erp/ErpQuery.h"
 #include "store/StoreTables.h"
 
 #include <QDir>
@@ -13,12 +13,9 @@
 
 #include <stdexcept>
 
-namespace velorix {
+namespace velorix::store {
 
 namespace {
-
-// Where the shop's online store database lives unless app.ini says otherwise ("catalogo_servidor").
-const QString kServidorCatalogo = QStringLiteral("catalogo.velorix.com.br");
 
 const QString kParametro = QStringLiteral(
     "select servidor_app, \r\n"
@@ -46,22 +43,22 @@ struct ProdutoErp {
 
 }  // namespace
 
-QString TForm1::somPedidoPadrao() const {
-    const QDir programDir = QFileInfo(options_.executablePath).absoluteDir();
+QString DefaultOrderSound(const QString& executablePath) {
+    const QDir programDir = QFileInfo(executablePath).absoluteDir();
     const QString beside = programDir.filePath("toque.wav");
     const QString installed = programDir.filePath("../share/velorix/toque.wav");
     if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) return QDir::cleanPath(installed);
     return beside;
 }
 
-void TForm1::lercatalogo() {
+void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const QString& servidor) {
     // The client library is linked into the program: there is no library file to point at.
     try {
         // The settings row; read and closed at once, so no ERP transaction stays open.
         QString user, base, senha;
         {
-            if (!Conexao_.connected()) throw std::runtime_error("ERP database not connected");
-            QSqlQuery qryParametro(Conexao_.database());
+            if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
+            QSqlQuery qryParametro(erp);
             qryParametro.setForwardOnly(true);
             if (!qryParametro.exec(kParametro)) raiseSql(qryParametro);
             if (qryParametro.next()) {
@@ -77,55 +74,54 @@ void TForm1::lercatalogo() {
             qryParametro.finish();
         }
 
-        const IniFile ini = IniFile::load(settingsPath("app.ini"));
-        const QString servidor = TrimControl(ini.readString("config", "catalogo_servidor", ""));
-        ConexaoCATALOGO.setParam(StoreParam::Server, servidor.isEmpty() ? kServidorCatalogo : servidor);
+        const QString server = TrimControl(servidor);
+        conexao.setParam(StoreParam::Server, server.isEmpty() ? kServidorCatalogo : server);
 
         const std::pair<StoreParam, const QString*> scrambled[] = {
             {StoreParam::User_Name, &user}, {StoreParam::Database, &base}, {StoreParam::Password, &senha}};
         for (const auto& [param, value] : scrambled) {
-            if (!TrimControl(*value).isEmpty()) ConexaoCATALOGO.setParam(param, Crypt("D", *value));
+            if (!TrimControl(*value).isEmpty()) conexao.setParam(param, CryptText("D", *value));
         }
-        ConexaoCATALOGO.setParam(StoreParam::AuthPlugin, "mysql_native_password");
+        conexao.setParam(StoreParam::AuthPlugin, "mysql_native_password");
     } catch (const std::exception&) {
         // Start-up goes on; what was set stays set.
     }
 }
 
-void TForm1::Buscar_catalogo() {
-    if (!platform_.connectivity->isOnline()) return;
+std::optional<WatchResult> WatchOrders(const OrderWatch& w) {
+    if (!w.connectivity->isOnline()) return std::nullopt;
     try {
         // A fresh connection for every watch.
-        ConexaoCATALOGO.close();
-        ConexaoCATALOGO.open();
-        pedidosPendentes = store::pendingOrderCount(ConexaoCATALOGO.handle());
-        if (pedidosPendentes > 0) {
-            const QString som = somPedido.isEmpty() ? somPedidoPadrao() : QDir(options_.dir).absoluteFilePath(somPedido);
-            platform_.sound->playAsync(som);
-            labmensagem.Caption = QStringLiteral("Orçamento ");
-            Label10.Caption = "Status:" + FormatDateTime("hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
-            Label10FontColor = QStringLiteral("#0000FF");
-            changed();
+        w.conexao.close();
+        w.conexao.open();
+        WatchResult r;
+        r.pending = pendingOrderCount(w.conexao.handle());
+        if (r.pending > 0) {
+            w.sound->playAsync(w.soundFile);
+            r.notice = OrderNotice{QStringLiteral("Orçamento "),
+                                   "Status:" + FormatDateTime("hh:nn:ss", w.clock->now(), w.regional->settings()),
+                                   QStringLiteral("#0000FF")};
         }
+        return r;
     } catch (const std::exception& e) {
-        throw std::runtime_error(
-            (QStringLiteral("Erro de conexão com o banco de dados do servidor ") + ConexaoCATALOGO.redacted(QString::fromUtf8(e.what())))
-                .toStdString());
+        throw std::runtime_error((QStringLiteral("Erro de conexão com o banco de dados do servidor ") +
+                                  w.conexao.redacted(QString::fromUtf8(e.what())))
+                                     .toStdString());
     }
 }
 
-void TForm1::enviarprodutos() {
-    if (!platform_.connectivity->isOnline()) return;
-    produtosEnviados = 0;
+bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, qint64& written) {
+    if (!connectivity.isOnline()) return false;
+    written = 0;
     try {
-        ConexaoCATALOGO.setParam(StoreParam::CharacterSet, "UTF8");
-        if (!ConexaoCATALOGO.connected()) ConexaoCATALOGO.open();
+        conexao.setParam(StoreParam::CharacterSet, "UTF8");
+        if (!conexao.connected()) conexao.open();
 
         // The ERP products, read whole so the ERP transaction ends before the store is written.
         QList<ProdutoErp> produtos;
         {
-            if (!Conexao_.connected()) throw std::runtime_error("ERP database not connected");
-            QSqlQuery qryProdutos(Conexao_.database());
+            if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
+            QSqlQuery qryProdutos(erp);
             qryProdutos.setForwardOnly(true);
             if (!qryProdutos.exec(kProdutos)) raiseSql(qryProdutos);
             const QSqlRecord rec = qryProdutos.record();
@@ -136,14 +132,17 @@ void TForm1::enviarprodutos() {
             qryProdutos.finish();
         }
 
-        store::StockTable cdsContagem(ConexaoCATALOGO.handle());
+        StockTable cdsContagem(conexao.handle());
         for (const ProdutoErp& p : produtos) {
-            cdsContagem.post(p.codbarra, store::roundHalfEven(p.qtdAtual));
-            ++produtosEnviados;
+            cdsContagem.post(p.codbarra, roundHalfEven(p.qtdAtual));
+            ++written;
         }
     } catch (const std::exception& e) {
-        throw std::runtime_error((QStringLiteral("Erro  ") + ConexaoCATALOGO.redacted(QString::fromUtf8(e.what()))).toStdString());
+        throw std::runtime_error((QStringLiteral("Erro  ") + conexao.redacted(QString::fromUtf8(e.what()))).toStdString());
     }
+    return true;
 }
 
-}  // namespace velorix
+ErpStatements StoreErpStatements() { return {{"parametro", kParametro}, {"produtos_catalogo", kProdutos}}; }
+
+}  // namespace velorix::store

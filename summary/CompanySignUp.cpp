@@ -1,48 +1,44 @@
-// The company sign-up: the company record of the tab "Empresa", form-posted to the sign-up address.
-#include "shell/Formats.h"
-#include "shell/Principal.h"
-#include "summary/FormClient.h"
+#include "summary/CompanySignUp.h"
 
-namespace velorix {
+#include "base/Formats.h"
 
-bool TForm1::insere_empresa() {
+namespace velorix::summary {
+
+bool SignUpCompany(const SignUp& s) {
     try {
         // Read again now: the tab must hold the company's data, whatever happened to the
         // record since the window was shown.
-        loadEmpresa();
-        changed();
-        FormClient& http = IdHTTP1();
-        http.accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
-        http.userAgent = "Mozilla/4.0";
-        const QString answer = http.post(edt_api2.Text, {{"CNPJ", DBEdit_cnpj.Text},
-                                                          {"razao_social", DBEdit_razao.Text},
-                                                          {"fantasia", DBEdit_fantasia.Text},
-                                                          {"proprietario", DBEdit_responsavel.Text},
-                                                          {"email", DBEdit_email.Text},
-                                                          {"pass", "804917"}});
+        const CompanyForm c = s.readCompany();
+        s.http->accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+        s.http->userAgent = "Mozilla/4.0";
+        const QString answer = s.http->post(s.url,
+                                            {{"CNPJ", c.cnpj},
+                                             {"razao_social", c.razao},
+                                             {"fantasia", c.fantasia},
+                                             {"proprietario", c.responsavel},
+                                             {"email", c.email},
+                                             {"pass", "804917"}},
+                                            s.panel);
         return TrimControl(answer) == "1";
     } catch (const std::exception& e) {
-        log("Falha ao cadastrar a empresa - " +
-            FormatDateTime("dd/mm/yyyy hh:mm:ss", platform_.clock->now(), platform_.regional->settings()));
-        log(QString::fromUtf8(e.what()));
+        s.write("Falha ao cadastrar a empresa - " + s.stamp());
+        s.write(QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-void TForm1::cxButton_enviar_empresaClick() {
-    const bool cadastrada = insere_empresa();
-    const QDateTime now = platform_.clock->now();
-    const RegionalSettings rs = platform_.regional->settings();
-    const QString quando = now.date().toString(rs.shortDateFormat) + " - " + now.time().toString(rs.longTimeFormat);
+void SignUpAndReport(const SignUp& s) {
+    const bool cadastrada = SignUpCompany(s);
+    const QString quando = s.shortStamp();
     if (cadastrada) {
-        log("Empresa cadastrada com sucesso.");
-        log(QStringLiteral("A senha padrão é 804917."));
-        log(QStringLiteral("O admin poderá alterar no painel web."));
+        s.write("Empresa cadastrada com sucesso.");
+        s.write(QStringLiteral("A senha padrão é 804917."));
+        s.write(QStringLiteral("O admin poderá alterar no painel web."));
     } else {
-        log(QStringLiteral("Empresa não pode ser cadastrada."));
+        s.write(QStringLiteral("Empresa não pode ser cadastrada."));
     }
-    log(quando);
-    log("");
+    s.write(quando);
+    s.write("");
 }
 
-}  // namespace velorix
+}  // namespace velorix::summary

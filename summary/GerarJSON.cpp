@@ -1,8 +1,7 @@
 // The summary document's text, and the window's build of it over the ERP.
 #include "summary/GerarJSON.h"
 
-#include "shell/Formats.h"
-#include "shell/Principal.h"
+#include "base/Formats.h"
 
 #include <QSqlError>
 
@@ -83,7 +82,9 @@ QString EscreveResumo(const std::vector<MembroResumo>& raiz) {
     return out;
 }
 
-QString TForm1::GerarJSON() {
+namespace summary {
+
+QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx) {
     // The whole build runs in one transaction, ended on every path: two hundred statements each
     // starting and committing its own cost the server more than the statements themselves, and
     // the figures all come from one snapshot.
@@ -112,11 +113,12 @@ QString TForm1::GerarJSON() {
         transaction.commit();
         return documento;
     } catch (const std::exception& e) {
-        log("Falha ao Criar JSON - " +
-            FormatDateTime("dd/mm/yyyy hh:mm:ss", platform_.clock->now(), platform_.regional->settings()));
-        log(QString::fromUtf8(e.what()));
+        ctx.write("Falha ao Criar JSON - " + ctx.stamp());
+        ctx.write(QString::fromUtf8(e.what()));
         return {};
     }
 }
+
+}  // namespace summary
 
 }  // namespace velorix

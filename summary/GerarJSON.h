@@ -6,8 +6,9 @@
 // the same code whether the figures come from the ERP (uConsultas over qryAux) or from a test
 // double with the same member functions and records.
 
-#include "shell/Formats.h"
+#include "base/Formats.h"
 #include "metrics/uConsultas.h"
+#include "platform/RoutineContext.h"
 
 #include <QString>
 #include <vector>
@@ -207,5 +208,13 @@ QString MontarResumo(Unidade& u, Consulta& q) {
     }
     return EscreveResumo(raiz);
 }
+
+namespace summary {
+
+// GerarJSON: the whole document over the ERP, built in one transaction on `qryAux`'s connection
+// and ended on every path. On a failure, the two failure lines and the empty text.
+QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx);
+
+}  // namespace summary
 
 }  // namespace velorix

@@ -1,25 +1,20 @@
-// The summary upload: the e-mail and the JSON tab's text, form-posted to the summary address.
-#include "shell/Formats.h"
-#include "shell/Principal.h"
-#include "summary/FormClient.h"
+#include "summary/SummaryUpload.h"
 
-namespace velorix {
+#include "base/Formats.h"
 
-bool TForm1::insere_dados() {
-    lastUploadAccepted = false;
+namespace velorix::summary {
+
+bool UploadSummary(const SummaryUpload& u) {
     try {
-        FormClient& http = *IdHTTP1_;
-        http.accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
-        http.userAgent = "Mozilla/4.0";
-        const QString answer = http.post(edt_api.Text, {{"email", pnEmail.Text}, {"json", Memo1.Text}});
-        lastUploadAccepted = TrimControl(answer) == "1";
-        return lastUploadAccepted;
+        u.http->accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+        u.http->userAgent = "Mozilla/4.0";
+        const QString answer = u.http->post(u.url, {{"email", u.email}, {"json", u.json}}, u.panel);
+        return TrimControl(answer) == "1";
     } catch (const std::exception& e) {
-        log("Falha ao atualizar JSON - " +
-            FormatDateTime("dd/mm/yyyy hh:mm:ss", platform_.clock->now(), platform_.regional->settings()));
-        log(QString::fromUtf8(e.what()));
+        u.write("Falha ao atualizar JSON - " + u.stamp());
+        u.write(QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-}  // namespace velorix
+}  // namespace velorix::summary

@@ -1,9 +1,6 @@
 #include "uploads/CashMovement.h"
 
-#include "metrics/ErpQuery.h"
-#include "metrics/uConsultas.h"
-#include "shell/Principal.h"
-#include "summary/FormClient.h"
+#include "erp/ErpQuery.h"
 #include "uploads/DetailTransport.h"
 #include "uploads/JsonText.h"
 
@@ -12,10 +9,6 @@
 namespace velorix {
 
 namespace {
-
-const char* const kCaixasAbertos =
-    "select c.codigo, c.descricao, c.data_abertura, c.id_usuario, u.login usuario, c.lote from contas c inner join "
-    "usuarios u on c.id_usuario=u.codigo where (c.tipo='S') and (c.situacao='A') ";
 
 // Three numbers joined by `sep`, as the register's date and time texts are written.
 bool splitThree(const QString& text, QChar sep, int out[3]) {
@@ -47,16 +40,17 @@ QString horaISO(const QString& text, QChar sep) {
 
 }  // namespace
 
-QString ListaCaixasAbertos_2(TForm1& form) {
+QString ListaCaixasAbertos_2(const ConsultasContexto& contexto) {
     QString sJSON;
     bool firstItem = true;
-    const RegionalSettings rs = form.platform().regional->settings();
+    const RegionalSettings rs = contexto.regional->settings();
     // CXAbertos fills the record of the unit object it runs on; this list reads it back at once.
-    uConsultas consultas(contextoDe(form));
+    uConsultas consultas(contexto);
 
-    ErpQuery qryCX(form.conexao().database());
-    ErpQuery qryDetalhe(form.conexao().database());
-    qryCX.setSql(kCaixasAbertos);
+    const QSqlDatabase db = contexto.Conexao();
+    ErpQuery qryCX(db);
+    ErpQuery qryDetalhe(db);
+    qryCX.setSql(sqlListaCaixasAbertos);
     qryCX.open();
     while (!qryCX.eof()) {
         consultas.CXAbertos(qryDetalhe, int(qryCX.fieldByName("codigo").asInteger()));
@@ -82,23 +76,22 @@ QString ListaCaixasAbertos_2(TForm1& form) {
     return "{\"movimentacao\": [" + sJSON + "]}";
 }
 
-void TForm1::consultarMovimentacaoCaixa() {
+namespace uploads {
+
+void UploadCashMovement(const CashMovementUpload& u) {
     try {
-        DetailRequestOptions options;
-        options.caFile = IdHTTP1().caFile();
-        options.connectTimeoutMs = detailConnectTimeoutMs;
-        options.readTimeoutMs = detailReadTimeoutMs;
-        options.totalTimeoutMs = detailTotalTimeoutMs;
-        const QByteArray body = ListaCaixasAbertos_2(*this).toUtf8();
+        const QByteArray body = ListaCaixasAbertos_2(u.consultas).toUtf8();
         try {
-            const QString url = edtEmpresa.Text + "/" + vCNPJ + "/" + "api_abertura_caixa.php";
-            log("CAIXA : " + PostJson(url, body, options));
+            const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, "api_abertura_caixa.php");
+            u.write("CAIXA : " + PostJson(url, body, u.panel));
         } catch (const std::exception& e) {
-            log("Erro CAIXA: " + QString::fromUtf8(e.what()));
+            u.write("Erro CAIXA: " + QString::fromUtf8(e.what()));
         }
     } catch (const std::exception& e) {
-        log(QStringLiteral("Erro geral ao consultar movimentação de caixa: ") + QString::fromUtf8(e.what()));
+        u.write(QStringLiteral("Erro geral ao consultar movimentação de caixa: ") + QString::fromUtf8(e.what()));
     }
 }
+
+}  // namespace uploads
 
 }  // namespace velorix

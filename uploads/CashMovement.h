@@ -2,14 +2,30 @@
 // The cash register movement upload: every open cash register with its takings, posted on each
 // detail-mode cycle whatever the sync period, even when none is open.
 
+#include "metrics/uConsultas.h"
+#include "net/PanelSettings.h"
+#include "platform/RoutineContext.h"
+
 #include <QString>
 
 namespace velorix {
 
-class TForm1;
-
 // The document {"movimentacao": [items]}, one item per open cash register, built as text from
-// the figures CXAbertos reads. Lets every error pass to the caller.
-QString ListaCaixasAbertos_2(TForm1& form);
+// the figures CXAbertos reads on the connection of `consultas`. Lets every error pass to the caller.
+QString ListaCaixasAbertos_2(const ConsultasContexto& consultas);
+
+namespace uploads {
+
+struct CashMovementUpload : RoutineContext {
+    ConsultasContexto consultas;  // the ERP connection, the clock and the regional settings
+    QString vCNPJ;
+    net::PanelSettings panel;
+};
+
+// consultarMovimentacaoCaixa: builds the list and posts it; every failure ends in one of its two
+// lines. Never throws.
+void UploadCashMovement(const CashMovementUpload& u);
+
+}  // namespace uploads
 
 }  // namespace velorix

@@ -1,9 +1,7 @@
 #include "uploads/DetailUploads.h"
 
-#include "metrics/ErpQuery.h"
-#include "shell/Formats.h"
-#include "shell/Principal.h"
-#include "summary/FormClient.h"
+#include "base/Formats.h"
+#include "erp/ErpQuery.h"
 #include "uploads/DetailTransport.h"
 #include "uploads/JsonText.h"
 
@@ -49,80 +47,65 @@ std::vector<DetailField> billFields() {
             {"valor", "valor", C::Number},       {"situacao", "situacao", C::Text}};
 }
 
-enum RoutineId {
-    rTotalVendas,
-    rTotalVendasFICAL,
-    rFormadepagamento,
-    rFormadepagamentoNfce,
-    rContasapagar,
-    rReceber,
-    rLucratividade,
-    rProdutosMais,
-    rCompras,
-    rQualidade,
+// In the order of DetailRoutineId.
+const DetailRoutine kRoutines[] = {
+    {sqlVendas, false, "vendas", "api_vendas.php",
+     {{"codigo", "codigo", C::Text},
+      {"fk_venda", "flag_nfce", C::Text},
+      {"descricao", "hora", C::Time},
+      {"data_emissao", "data_emissao", C::DateTime},
+      {"valor", "total", C::Number},
+      {"situacao", "situacao", C::Text}},
+     "VENDAS ", "Nenhum CANCELADOS encontrado.", "CANCELADO "},
+    {sqlVendasFiscal, false, "venda_nfe", "api_vendas_fiscal.php",
+     {{"codigo", "numero", C::Text},
+      {"data_emissao", "data_emissao", C::DateTime},
+      {"total", "total", C::Number},
+      {"situacao", "nome", C::Text}},
+     "NFE ", "Nenhum VENDA NFE encontrado.", "FISCAL "},
+    {sqlForma, false, "forma", "api_forma.php",
+     {{"codigo", "codigo", C::Text},
+      {"fk_venda", "vendas_master", C::Text},
+      {"data_emissao", "data_emissao", C::DateTime},
+      {"descricao", "descricao", C::Text},
+      {"valor", "valor", C::Number},
+      {"situacao", "situacao", C::Text}},
+     "FORMA ", QStringLiteral("Tabela Forma não fiscal vazia."), ""},
+    {sqlFormaNfce, false, "nfce", "api_nfce.php",
+     {{"codigo", "codigo", C::Text},
+      {"data_emissao", "data_emissao", C::DateTime},
+      {"descricao", "descricao", C::Text},
+      {"valor", "valor", C::Number},
+      {"situacao", "situacao", C::Text}},
+     "nfce ", "Tabela Forma fiscal vazia.", ""},
+    {sqlPagar, true, "pagar", "api_pagar.php", billFields(), "A PAGAR ", "Tabela Pagar vazia.", ""},
+    {sqlReceber, true, "receber", "api_receber.php", billFields(), "RECEBER ", "Tabela Pagar Receber.", ""},
+    {sqlLucro, false, "lucro", "api_lucro.php",
+     {{"fk_venda", "MargemPercentual", C::Text},
+      {"descricao", "", C::ClockMonthYear},
+      {"data_emissao", "data_emissao", C::DateTime},
+      {"valor", "TotalLucro", C::Number}},
+     "LUCRO", QStringLiteral("Lucro não encontrado."), ""},
+    {sqlProdutosMais, false, "produto_mais", "api_produto_mais.php",
+     {{"codigo", "codigo", C::Text}, {"fk_venda", "qtd", C::Text}, {"descricao", "descricao", C::Text}},
+     "PRODUTO MAIS ", "Nenhum Produto encontrado.", "", true},
+    {sqlCompras, false, "compras", "api_compras.php",
+     {{"codigo", "id", C::Text},
+      {"fk_venda", "nr_nota", C::Text},
+      {"data_emissao", "dtemissao", C::DateTime},
+      {"total", "total", C::Number},
+      {"situacao", "status", C::Text}},
+     "COMPRAS ", "Tabela compras vazia.", ""},
+    {sqlQualidade, true, "qualidade", "api_qualidade.php",
+     {{"codigo", "codigo", C::Text},
+      {"fk_venda", "numero_serie", C::Text},
+      {"descricao", "descricao", C::Text},
+      {"lote", "numero_serie", C::Text},
+      {"data_emissao", "DATA_BAIXA", C::DateTime},
+      {"valor", "quantidade", C::Number},
+      {"situacao", "situacao", C::Text}},
+     "QUALDIDADE ", "Nenhum Qualidade encontrado.", "Erro na QUALIDADE "},
 };
-
-const DetailRoutine& routine(RoutineId id) {
-    static const DetailRoutine table[] = {
-        {sqlVendas, false, "vendas", "api_vendas.php",
-         {{"codigo", "codigo", C::Text},
-          {"fk_venda", "flag_nfce", C::Text},
-          {"descricao", "hora", C::Time},
-          {"data_emissao", "data_emissao", C::DateTime},
-          {"valor", "total", C::Number},
-          {"situacao", "situacao", C::Text}},
-         "VENDAS ", "Nenhum CANCELADOS encontrado.", "CANCELADO "},
-        {sqlVendasFiscal, false, "venda_nfe", "api_vendas_fiscal.php",
-         {{"codigo", "numero", C::Text},
-          {"data_emissao", "data_emissao", C::DateTime},
-          {"total", "total", C::Number},
-          {"situacao", "nome", C::Text}},
-         "NFE ", "Nenhum VENDA NFE encontrado.", "FISCAL "},
-        {sqlForma, false, "forma", "api_forma.php",
-         {{"codigo", "codigo", C::Text},
-          {"fk_venda", "vendas_master", C::Text},
-          {"data_emissao", "data_emissao", C::DateTime},
-          {"descricao", "descricao", C::Text},
-          {"valor", "valor", C::Number},
-          {"situacao", "situacao", C::Text}},
-         "FORMA ", QStringLiteral("Tabela Forma não fiscal vazia."), ""},
-        {sqlFormaNfce, false, "nfce", "api_nfce.php",
-         {{"codigo", "codigo", C::Text},
-          {"data_emissao", "data_emissao", C::DateTime},
-          {"descricao", "descricao", C::Text},
-          {"valor", "valor", C::Number},
-          {"situacao", "situacao", C::Text}},
-         "nfce ", "Tabela Forma fiscal vazia.", ""},
-        {sqlPagar, true, "pagar", "api_pagar.php", billFields(), "A PAGAR ", "Tabela Pagar vazia.", ""},
-        {sqlReceber, true, "receber", "api_receber.php", billFields(), "RECEBER ", "Tabela Pagar Receber.", ""},
-        {sqlLucro, false, "lucro", "api_lucro.php",
-         {{"fk_venda", "MargemPercentual", C::Text},
-          {"descricao", "", C::ClockMonthYear},
-          {"data_emissao", "data_emissao", C::DateTime},
-          {"valor", "TotalLucro", C::Number}},
-         "LUCRO", QStringLiteral("Lucro não encontrado."), ""},
-        {sqlProdutosMais, false, "produto_mais", "api_produto_mais.php",
-         {{"codigo", "codigo", C::Text}, {"fk_venda", "qtd", C::Text}, {"descricao", "descricao", C::Text}},
-         "PRODUTO MAIS ", "Nenhum Produto encontrado.", "", true},
-        {sqlCompras, false, "compras", "api_compras.php",
-         {{"codigo", "id", C::Text},
-          {"fk_venda", "nr_nota", C::Text},
-          {"data_emissao", "dtemissao", C::DateTime},
-          {"total", "total", C::Number},
-          {"situacao", "status", C::Text}},
-         "COMPRAS ", "Tabela compras vazia.", ""},
-        {sqlQualidade, true, "qualidade", "api_qualidade.php",
-         {{"codigo", "codigo", C::Text},
-          {"fk_venda", "numero_serie", C::Text},
-          {"descricao", "descricao", C::Text},
-          {"lote", "numero_serie", C::Text},
-          {"data_emissao", "DATA_BAIXA", C::DateTime},
-          {"valor", "quantidade", C::Number},
-          {"situacao", "situacao", C::Text}},
-         "QUALDIDADE ", "Nenhum Qualidade encontrado.", "Erro na QUALIDADE "},
-    };
-    return table[id];
-}
 
 // The driver's message on one line: the server's status vector comes in several. Some
 // failures (a statement on a closed connection) carry no text at all.
@@ -165,27 +148,31 @@ QString textValue(const QVariant& v, bool fixedChar, QChar decimalSeparator) {
     }
 }
 
+// The statement as the routine runs it: three of them put their order clause in through the
+// placeholder, by way of the scratch texts vSql1 and vOrdem.
+QString statementOf(const DetailRoutine& r) {
+    if (!r.orderPlaceholder) return r.statement;
+    QString vSql1, vOrdem;
+    vSql1 = r.statement;
+    vOrdem = "ORDER BY codigo ";
+    return vSql1.replace("/*ordem*/", vOrdem);
+}
+
 // Runs the routine's statement and writes its envelope into `body`; false when it has no row.
 // The query (and its transaction) ends before anything goes on the wire.
-bool writeDocument(TForm1& form, const DetailRoutine& r, const QString& mesAno, QChar decimalSeparator,
+bool writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString& mesAno, QChar decimalSeparator,
                    QByteArray& body) {
-    QString sql = r.statement;
-    if (r.orderPlaceholder) {
-        form.vSql1.clear();
-        form.vSql1 = r.statement;
-        form.vOrdem = "ORDER BY codigo ";
-        sql = QString(form.vSql1).replace("/*ordem*/", form.vOrdem);
-    }
-    const QSqlDatabase db = form.conexao().database();
+    const QString sql = statementOf(r);
+    const QSqlDatabase& db = u.erp;
     requireOpen(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw dbError(q.lastError());
-    q.bindValue(":data1", form.DataInicio);
-    q.bindValue(":data2", form.DataFim);
+    q.bindValue(":data1", u.DataInicio);
+    q.bindValue(":data2", u.DataFim);
     if (!q.exec()) throw dbError(q.lastError());
-    TraceErpStatement(sql, [&form](int, const QString& name) {
-        return name.compare(QLatin1String("data1"), Qt::CaseInsensitive) == 0 ? form.DataInicio : form.DataFim;
+    TraceErpStatement(sql, [&u](int, const QString& name) {
+        return name.compare(QLatin1String("data1"), Qt::CaseInsensitive) == 0 ? u.DataInicio : u.DataFim;
     });
     if (!q.next()) {
         if (q.lastError().isValid()) throw dbError(q.lastError());
@@ -240,58 +227,46 @@ QString messageOf(const std::exception& e) { return QString::fromUtf8(e.what());
 
 }  // namespace
 
-void RunDetailUpload(TForm1& form, const DetailRoutine& r) {
+void RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
     const QString outerPrefix = r.bestSeller ? QStringLiteral("Erro geral: ") : r.failurePrefix;
     try {
-        const RegionalSettings rs = form.platform().regional->settings();
+        const RegionalSettings rs = u.settings();
         QString mesAno;
         for (const DetailField& f : r.fields) {
-            if (f.conversion == C::ClockMonthYear) mesAno = FormatDateTime("mmyyyy", form.platform().clock->now(), rs);
+            if (f.conversion == C::ClockMonthYear) mesAno = FormatDateTime("mmyyyy", u.now(), rs);
         }
         QByteArray body;
-        if (!writeDocument(form, r, mesAno, rs.decimalSeparator, body)) {
-            form.log(r.noRowsLine);
+        if (!writeDocument(u, r, mesAno, rs.decimalSeparator, body)) {
+            u.write(r.noRowsLine);
             return;
         }
-
-        DetailRequestOptions options;
-        options.caFile = form.IdHTTP1().caFile();
-        options.olderTls = r.bestSeller;
-        options.connectTimeoutMs = r.bestSeller ? form.produtosMaisConnectTimeoutMs : form.detailConnectTimeoutMs;
-        options.readTimeoutMs = r.bestSeller ? form.produtosMaisReadTimeoutMs : form.detailReadTimeoutMs;
-        options.totalTimeoutMs = r.bestSeller ? form.produtosMaisTotalTimeoutMs : form.detailTotalTimeoutMs;
-
+        const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, r.endpointFile);
         if (!r.bestSeller) {
-            const QString url = form.edtEmpresa.Text + "/" + form.vCNPJ + "/" + r.endpointFile;
-            form.log(r.successPrefix + PostJson(url, body, options));
+            u.write(r.successPrefix + PostJson(url, body, u.panel));
             return;
         }
         try {
-            const QString url = form.edtEmpresa.Text + "/" + form.vCNPJ + "/" + r.endpointFile;
-            form.log(r.successPrefix + PostJson(url, body, options));
+            u.write(r.successPrefix + PostJson(url, body, u.panel, DetailKind::BestSeller));
         } catch (const DetailRequestError& e) {
             if (e.statusFailure()) {
-                form.log("Erro HTTP: " + messageOf(e) + " - " + e.body());
+                u.write("Erro HTTP: " + messageOf(e) + " - " + e.body());
             } else {
-                form.log("Erro: " + messageOf(e));
+                u.write("Erro: " + messageOf(e));
             }
         } catch (const std::exception& e) {
-            form.log("Erro: " + messageOf(e));
+            u.write("Erro: " + messageOf(e));
         }
     } catch (const std::exception& e) {
-        form.log(outerPrefix + messageOf(e));
+        u.write(outerPrefix + messageOf(e));
     }
 }
 
-void TForm1::TotalVendas() { RunDetailUpload(*this, routine(rTotalVendas)); }
-void TForm1::TotalVendasFICAL() { RunDetailUpload(*this, routine(rTotalVendasFICAL)); }
-void TForm1::formadepagamento() { RunDetailUpload(*this, routine(rFormadepagamento)); }
-void TForm1::formadepagamento_nfce() { RunDetailUpload(*this, routine(rFormadepagamentoNfce)); }
-void TForm1::contasapagar() { RunDetailUpload(*this, routine(rContasapagar)); }
-void TForm1::receber() { RunDetailUpload(*this, routine(rReceber)); }
-void TForm1::lucratividade() { RunDetailUpload(*this, routine(rLucratividade)); }
-void TForm1::produtos_mais() { RunDetailUpload(*this, routine(rProdutosMais)); }
-void TForm1::compras() { RunDetailUpload(*this, routine(rCompras)); }
-void TForm1::Qualidade() { RunDetailUpload(*this, routine(rQualidade)); }
+const DetailRoutine& DetailRoutineOf(DetailRoutineId id) { return kRoutines[static_cast<int>(id)]; }
+
+ErpStatements DetailStatements() {
+    ErpStatements all;
+    for (const DetailRoutine& r : kRoutines) all.push_back({r.listKey, statementOf(r), true});
+    return all;
+}
 
 }  // namespace velorix

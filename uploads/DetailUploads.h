@@ -3,12 +3,16 @@
 // record keys with the column and conversion behind each, and its activity-log texts. One
 // procedure runs them all.
 
+#include "erp/ErpStatement.h"
+#include "net/PanelSettings.h"
+#include "platform/RoutineContext.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <vector>
 
 namespace velorix {
-
-class TForm1;
 
 enum class Conversion {
     Text,            // the column's text; integers as digits, CHAR padding dropped, NULL empty
@@ -39,8 +43,35 @@ struct DetailRoutine {
     bool bestSeller = false;
 };
 
+// The ten routines of the table, by their window method's name.
+enum class DetailRoutineId {
+    TotalVendas,
+    TotalVendasFICAL,
+    formadepagamento,
+    formadepagamento_nfce,
+    contasapagar,
+    receber,
+    lucratividade,
+    produtos_mais,
+    compras,
+    Qualidade,
+};
+
+const DetailRoutine& DetailRoutineOf(DetailRoutineId id);
+
+// What one upload reads of the window, taken when it starts.
+struct DetailUpload : RoutineContext {
+    QSqlDatabase erp;  // the ERP connection (qryAux's)
+    QDateTime DataInicio, DataFim;
+    QString vCNPJ;
+    net::PanelSettings panel;  // endpoint base, CA file, limits
+};
+
 // Runs one upload: statement over the sync period, records, envelope, POST, one log line.
 // Never throws; every failure ends in a log line.
-void RunDetailUpload(TForm1& form, const DetailRoutine& routine);
+void RunDetailUpload(const DetailUpload& u, const DetailRoutine& routine);
+
+// Every statement of the table, as the uploads run them.
+ErpStatements DetailStatements();
 
 }  // namespace velorix

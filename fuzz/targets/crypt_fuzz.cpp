@@ -1,7 +1,7 @@
 // The unscrambler on any text: a result or std::invalid_argument, nothing else; and every text of
 // codes 1 to 254 comes back from its scrambled form.
 #include "fuzz/targets/FuzzCheck.h"
-#include "shell/Crypt.h"
+#include "base/Crypt.h"
 
 #include <QString>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // The settings-file reader: any bytes parse; reads stay in their bounds; a write changes exactly
 // the key written; a serialized file reads back the same.
 #include "fuzz/targets/FuzzCheck.h"
-#include "shell/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QByteArray>
 #include <QString>

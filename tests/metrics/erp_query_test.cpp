@@ -1,7 +1,7 @@
 // The query object against the real Firebird server: parameters by position, reading rules,
 // errors with the server's message, and no transaction left behind.
-#include "metrics/ErpQuery.h"
-#include "shell/Conexao.h"
+#include "erp/ErpQuery.h"
+#include "erp/Conexao.h"
 #include "tests/support/ErpFixture.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 // cycle goes on or stops, and that every wait ends within the request limits.
 #include "ErpFixture.h"
 #include "FormHarness.h"
-#include "platform/Curl.h"
+#include "net/Http.h"
 #include "summary/FormClient.h"
 #include "tools/panel/PanelServer.h"
 #include "uploads/DetailTransport.h"
@@ -324,10 +324,8 @@ protected:
                                base(Target::Detail) + "/painel\r\nQualidade=1\r\nVendasApp=1\r\ncertificado_ca=" +
                                h.path("ca-bundle.pem").toUtf8() + "\r\n");
         f().abreConfig();
-        f().IdHTTP1().setTimeouts(kConnectMs, kLimitMs);
-        f().detailConnectTimeoutMs = f().produtosMaisConnectTimeoutMs = kConnectMs;
-        f().detailReadTimeoutMs = f().produtosMaisReadTimeoutMs = kLimitMs;
-        f().detailTotalTimeoutMs = f().produtosMaisTotalTimeoutMs = kTotalMs;
+        f().panel.summary = {kConnectMs, 0, kLimitMs};
+        f().panel.detail = f().panel.bestSeller = {kConnectMs, kLimitMs, kTotalMs};
         f().MaskInicio.Date = QDateTime(QDate(2025, 3, 1), QTime(0, 0));
         f().MaskFim.Date = QDateTime(QDate(2025, 3, 14), QTime(0, 0));
         f().Memo1.Text = kResumo;
@@ -461,13 +459,14 @@ TEST(FormClientConnections, ConnectionsThePanelDropsNeverWearTheClientOut) {
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     FormClient client;
-    client.setCaFile(cert);
-    client.setTimeouts(kLimitMs * 4, kLimitMs * 4);  // only a fault ends it early
+    net::PanelSettings settings;
+    settings.caFile = cert;
+    settings.summary = {kLimitMs * 4, 0, kLimitMs * 4};  // only a fault ends it early
     const QString url = "https://127.0.0.1:" + QString::number(port) + "/app.php";
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         try {
-            EXPECT_EQ(client.post(url, {{"email", kEmail}, {"json", kResumo}}), "1");
+            EXPECT_EQ(client.post(url, {{"email", kEmail}, {"json", kResumo}}, settings), "1");
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
@@ -495,31 +494,30 @@ TEST(PanelAnswers, PastTheSizeLimitAreRefusedWithTheirOwnMessage) {
     const QString ca = dir.filePath("panel.pem");
     ASSERT_TRUE(writeFile(ca, panel.certificatePem()));
     FormClient client;
-    client.setCaFile(ca);
-    DetailRequestOptions options;
+    net::PanelSettings options;
     options.caFile = ca;
 
-    for (const size_t size : {curlsupport::kMaxAnswerBytes, curlsupport::kMaxAnswerBytes + 1}) {
+    for (const size_t size : {net::kMaxAnswerBytes, net::kMaxAnswerBytes + 1}) {
         SCOPED_TRACE(size);
         Answer big;
         big.body = std::string(size, 'x');
         panel.setAnswer("/app.php", big);
         panel.setAnswer("/lista.php", big);
-        const bool fits = size <= curlsupport::kMaxAnswerBytes;
+        const bool fits = size <= net::kMaxAnswerBytes;
         try {
-            EXPECT_EQ(client.post(QString::fromStdString(panel.url("/app.php")), {{"email", kEmail}}).size(),
+            EXPECT_EQ(client.post(QString::fromStdString(panel.url("/app.php")), {{"email", kEmail}}, options).size(),
                       qsizetype(size));
             EXPECT_TRUE(fits);
         } catch (const HttpError& e) {
             EXPECT_FALSE(fits);
-            EXPECT_STREQ(e.what(), curlsupport::kAnswerTooLarge);
+            EXPECT_STREQ(e.what(), net::kAnswerTooLarge);
         }
         try {
             EXPECT_EQ(PostJson(QString::fromStdString(panel.url("/lista.php")), "[]", options).size(), qsizetype(size));
             EXPECT_TRUE(fits);
         } catch (const DetailRequestError& e) {
             EXPECT_FALSE(fits);
-            EXPECT_STREQ(e.what(), curlsupport::kAnswerTooLarge);
+            EXPECT_STREQ(e.what(), net::kAnswerTooLarge);
         }
     }
 }
@@ -535,7 +533,7 @@ TEST(PanelAnswers, AnHttpsUploadIsNotRedirectedToPlainHttp) {
     plain.start();
     const QString ca = dir.filePath("panel.pem");
     ASSERT_TRUE(writeFile(ca, panel.certificatePem()));
-    DetailRequestOptions options;
+    net::PanelSettings options;
     options.caFile = ca;
     panel.setAnswer("/lista.php", Answer::redirect(302, plain.url("/lista.php")));
     EXPECT_THROW(PostJson(QString::fromStdString(panel.url("/lista.php")), "[1]", options), DetailRequestError);

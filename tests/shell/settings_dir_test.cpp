@@ -1,5 +1,5 @@
 // Which directory holds Banco.ini and app.ini when no --dir is given.
-#include "shell/SettingsDir.h"
+#include "base/SettingsDir.h"
 
 #include <QDir>
 #include <QFile>

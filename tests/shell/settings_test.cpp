@@ -1,7 +1,7 @@
 // app.ini and Banco.ini: reading, saving, and what bad files do.
 #include "FormHarness.h"
-#include "shell/Conexao.h"
-#include "shell/IniFile.h"
+#include "erp/Conexao.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 #include <QFile>

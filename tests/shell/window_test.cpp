@@ -1,7 +1,7 @@
 // The widget view mirrors the window model and forwards the user's input to it.
 #include "FormHarness.h"
 
-#include "shell/MainWindow.h"
+#include "shell/gui/MainWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -52,13 +52,13 @@ TEST_F(SummaryErp, SignUpOutcomesWriteTheirLogLines) {
         {"accepted", [&] { resposta(200, " 1\r\n"); }, aceita, false},
         {"refused", [&] { resposta(200, "0"); }, recusada, false},
         {"status 500", [&] { resposta(500, "1"); }, recusada, true},
-        {"untrusted certificate", [&] { f().IdHTTP1().setCaFile(QString()); }, recusada, true},
+        {"untrusted certificate", [&] { f().panel.caFile = QString(); }, recusada, true},
         {"company record unreadable", [&] { f().conexao().close(); }, recusada, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         panel.clearAnswers();
-        f().IdHTTP1().setCaFile(h.path("panel-ca.pem"));
+        f().panel.caFile = h.path("panel-ca.pem");
         f().clearLog();
         c.arrange();
         f().cxButton_enviar_empresaClick();

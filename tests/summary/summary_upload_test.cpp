@@ -71,13 +71,13 @@ TEST_F(SummaryUpload, FailuresGiveTwoLogLinesAndFalse) {
         {"redirect", [&] { panel.setAnswer("/app.php", Answer::redirect(302, base + "/other.php")); }, "302"},
         {"refused port", [&] { h.form->edt_api.Text = "https://127.0.0.1:1/app.php"; }, ""},
         {"empty address", [&] { h.form->edt_api.Text = ""; }, ""},
-        {"untrusted certificate", [&] { h.form->IdHTTP1().setCaFile(QString()); }, ""},
+        {"untrusted certificate", [&] { h.form->panel.caFile = QString(); }, ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         panel.clearAnswers();
         h.form->edt_api.Text = QString::fromStdString(panel.url("/app.php"));
-        h.form->IdHTTP1().setCaFile(h.path("panel-ca.pem"));
+        h.form->panel.caFile = h.path("panel-ca.pem");
         h.form->clearLog();
         c.arrange();
         EXPECT_FALSE(h.form->insere_dados());
@@ -107,7 +107,7 @@ TEST_F(SummaryUpload, SilentPanelEndsWithTheTimeout) {
     Answer a;
     a.neverAnswer = true;
     panel.setAnswer("/app.php", a);
-    h.form->IdHTTP1().setTimeouts(2000, 1000);
+    h.form->panel.summary = {2000, 0, 1000};
     EXPECT_FALSE(h.form->insere_dados());
     EXPECT_EQ(log().size(), 2);
 }

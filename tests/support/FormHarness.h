@@ -1,8 +1,8 @@
 #pragma once
 // A TForm1 over faked platform services and a temporary settings directory.
 
-#include "platform/Fakes.h"
-#include "shell/IniFile.h"
+#include "tests/support/Fakes.h"
+#include "base/IniFile.h"
 #include "shell/Principal.h"
 
 #include <QDir>
@@ -45,9 +45,8 @@ struct FormHarness {
         FormOptions opt;
         opt.dir = dir.path();
         opt.executablePath = "/nonexistent/velorix";
-        opt.httpConnectTimeoutMs = 3000;
-        opt.httpTotalTimeoutMs = 5000;
         form = std::make_unique<TForm1>(platform ? *platform : fakes.platform(), opt);
+        form->panel.summary = {3000, 0, 5000};
         return *form;
     }
 

@@ -4,6 +4,7 @@
 #include "FormHarness.h"
 #include "summary/FormClient.h"
 #include "tools/panel/PanelServer.h"
+#include "shell/Routines.h"
 #include "uploads/DetailUploads.h"
 
 #include <gtest/gtest.h>
@@ -293,11 +294,11 @@ TEST_F(DetailUploads, OnlyAFinal2xxIsSuccessAndFailuresLogTheirMessage) {
              panel.setAnswer(compras, Answer::redirect(301, base + "/novo.php"));
              Answer a; a.body = "movido"; panel.setAnswer("/novo.php", a); },
          true, "movido", 2},
-        {"untrusted certificate", [&] { h.form->IdHTTP1().setCaFile(QString()); }, false, {}, 0},
+        {"untrusted certificate", [&] { h.form->panel.caFile = QString(); }, false, {}, 0},
         {"empty endpoint base", [&] { h.form->edtEmpresa.Text.clear(); }, false, {}, 0},
         {"refused connection", [&] { h.form->edtEmpresa.Text = "https://127.0.0.1:1/painel"; }, false, {}, 0},
         {"silent panel", [&] { Answer a; a.neverAnswer = true; panel.setAnswer(vendas, a); panel.setAnswer(compras, a);
-                               h.form->detailReadTimeoutMs = 1000; },
+                               h.form->panel.detail.idleMs = 1000; },
          false, {}, 1},
     };
     const struct {
@@ -305,14 +306,14 @@ TEST_F(DetailUploads, OnlyAFinal2xxIsSuccessAndFailuresLogTheirMessage) {
         QString success, failure;
         std::string path;
     } routines[] = {{&TForm1::TotalVendas, "VENDAS ", "CANCELADO ", vendas}, {&TForm1::compras, "COMPRAS ", "", compras}};
-    const QString ca = form().IdHTTP1().caFile();
+    const QString ca = form().panel.caFile;
     const QString endpoint = form().edtEmpresa.Text;
     for (const auto& rt : routines) {
         for (auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + rt.path);
             panel.clearAnswers();
             panel.clear();
-            form().IdHTTP1().setCaFile(ca);
+            form().panel.caFile = ca;
             form().edtEmpresa.Text = endpoint;
             form().clearLog();
             c.arrange();
@@ -342,7 +343,7 @@ TEST_F(DetailUploads, OnlyAFinal2xxIsSuccessAndFailuresLogTheirMessage) {
 
 TEST_F(DetailUploads, ProdutosMaisTrapsTheRequestApart) {
     const std::string file = path("api_produto_mais.php");
-    form().produtosMaisReadTimeoutMs = 1000;  // instead of 30 s
+    form().panel.bestSeller.idleMs = 1000;  // instead of 30 s
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -381,7 +382,7 @@ TEST_F(DetailUploads, AListCutShortByAFetchErrorIsNotPosted) {
     r.fields = {{"codigo", "id", Conversion::Text}, {"valor", "valor", Conversion::Number}};
     r.successPrefix = "COMPRAS ";
     r.noRowsLine = "Tabela compras vazia.";
-    RunDetailUpload(form(), r);
+    RunDetailUpload(detailUploadOf(form()), r);
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("divi", Qt::CaseInsensitive)) << lines[0].toStdString();

@@ -1,6 +1,6 @@
-#include "shell/Conexao.h"
+#include "erp/Conexao.h"
 
-#include "shell/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "shell/MainWindow.h"
+#include "shell/gui/MainWindow.h"
 
 #include "shell/Principal.h"
 

@@ -1,4 +1,4 @@
-#include "shell/Crypt.h"
+#include "base/Crypt.h"
 
 #include <QCoreApplication>
 #include <stdexcept>

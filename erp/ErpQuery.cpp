@@ -1,4 +1,4 @@
-#include "metrics/ErpQuery.h"
+#include "erp/ErpQuery.h"
 
 #include <QFile>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "shell/SettingsDir.h"
+#include "base/SettingsDir.h"
 
 #include <QDir>
 #include <QFileInfo>

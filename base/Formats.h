@@ -1,7 +1,7 @@
 #pragma once
 // Small text helpers shared by every part of the program.
 
-#include "platform/Platform.h"
+#include "base/RegionalSettings.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,0 +1,45 @@
+#include "erp/Empresa.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <stdexcept>
+
+namespace velorix::erp {
+
+namespace {
+
+const QString kEmpresa = QStringLiteral(
+    "Select emp.*, cid.coduf VIRTUAL_ID_UF, cid.uf VIRTUAL_UF from empresa emp\r\n"
+    "left join cidade cid on cid.codigo=emp.id_cidade\r\n"
+    "/*where*/\r\n"
+    "/*ordem*/");
+
+}  // namespace
+
+std::optional<Empresa> LerEmpresa(const QSqlDatabase& db) {
+    QSqlQuery qryEmpresa(db);
+    qryEmpresa.setForwardOnly(true);
+    if (!qryEmpresa.exec(kEmpresa)) {
+        // A closed connection gives no driver text; the error box and the log need one.
+        const QString error = qryEmpresa.lastError().text().trimmed();
+        throw std::runtime_error((error.isEmpty() ? QStringLiteral("ERP database not connected") : error).toStdString());
+    }
+    const QSqlRecord rec = qryEmpresa.record();
+    auto text = [&](const char* col) {
+        const int i = rec.indexOf(col);
+        return i < 0 ? QString() : qryEmpresa.value(i).toString().trimmed();
+    };
+    std::optional<Empresa> e;
+    if (qryEmpresa.next()) {
+        e = Empresa{text("CNPJ"), text("FANTASIA"), text("RAZAO"), text("RESPONSAVEL_EMPRESA"), text("EMAIL")};
+    }
+    // Ends the read transaction now: an open one holds back the ERP's garbage collection.
+    qryEmpresa.finish();
+    return e;
+}
+
+ErpStatements EmpresaStatements() { return {{"empresa", kEmpresa}}; }
+
+}  // namespace velorix::erp

@@ -1,0 +1,232 @@
+#include "net/Http.h"
+
+#include <QStringDecoder>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace velorix::net {
+
+namespace {
+
+void globalInit() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+size_t appendBody(char* ptr, size_t size, size_t n, void* user) {
+    auto* answer = static_cast<QByteArray*>(user);
+    // Refusing the bytes ends the transfer with CURLE_WRITE_ERROR.
+    if (size * n > kMaxAnswerBytes - static_cast<size_t>(answer->size())) return 0;
+    answer->append(ptr, static_cast<qsizetype>(size * n));
+    return size * n;
+}
+
+// Keeps the status line of the last answer: a redirect chain and a 100 Continue each bring their own.
+size_t collectStatusLine(char* ptr, size_t size, size_t n, void* user) {
+    const QByteArray line(ptr, static_cast<qsizetype>(size * n));
+    if (line.startsWith("HTTP/")) *static_cast<QByteArray*>(user) = line.trimmed();
+    return size * n;
+}
+
+// The idle limit: the transfer ends when no byte has moved either way for that long.
+struct IdleWatch {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    curl_off_t down = 0, up = 0;
+    std::chrono::milliseconds limit{0};
+    bool expired = false;
+};
+
+int watchIdle(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* w = static_cast<IdleWatch*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow != w->down || ulnow != w->up) {
+        w->down = dlnow;
+        w->up = ulnow;
+        w->last = now;
+        return 0;
+    }
+    if (now - w->last >= w->limit) {
+        w->expired = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+long sslVersion(TlsRange tls) {
+    switch (tls) {
+        case TlsRange::From12: return CURL_SSLVERSION_TLSv1_2;
+        case TlsRange::Only12: return long{CURL_SSLVERSION_TLSv1_2} | long{CURL_SSLVERSION_MAX_TLSv1_2};
+        case TlsRange::From10To12: return long{CURL_SSLVERSION_TLSv1_0} | long{CURL_SSLVERSION_MAX_TLSv1_2};
+    }
+    return CURL_SSLVERSION_TLSv1_2;
+}
+
+// What a handle trusts when no CA file is named: libcurl's built-in bundle and directory.
+struct DefaultTrust {
+    QByteArray caInfo, caPath;
+    bool hasCaInfo = false, hasCaPath = false;
+
+    static const DefaultTrust& get() {
+        static const DefaultTrust t = [] {
+            DefaultTrust d;
+            if (CURL* c = curl_easy_init()) {
+                char* p = nullptr;
+                if (curl_easy_getinfo(c, CURLINFO_CAINFO, &p) == CURLE_OK && p) d.caInfo = p, d.hasCaInfo = true;
+                p = nullptr;
+                if (curl_easy_getinfo(c, CURLINFO_CAPATH, &p) == CURLE_OK && p) d.caPath = p, d.hasCaPath = true;
+                curl_easy_cleanup(c);
+            }
+            return d;
+        }();
+        return t;
+    }
+};
+
+Answer perform(CURL* curl, const Request& r) {
+    if (!curl) throw HttpError("HTTP client could not be created");
+    if (r.url.trimmed().isEmpty()) throw HttpError("URL is empty");
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    auto addHeader = [&](const QByteArray& h) {
+        curl_slist* l = curl_slist_append(headers.get(), h.constData());
+        if (!l) throw HttpError("out of memory");
+        headers.release();
+        headers.reset(l);
+    };
+    for (const QByteArray& h : r.headers) addHeader(h);
+    addHeader("Expect:");
+
+    const QByteArray url = r.url.toUtf8();
+    const QByteArray ca = r.caFile.toLocal8Bit();
+    const QByteArray proxy = r.proxy ? r.proxy->toUtf8() : QByteArray();
+    QByteArray body, statusLine;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+    if (r.followRedirects) {
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 15L);
+        // A redirected POST is re-sent with its body: turning it into a bodiless GET would report
+        // the data as delivered when it never arrived.
+        curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+        // What goes out over https is never redirected to plain http, where anyone on the way reads it.
+        const bool secure = r.url.trimmed().startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    }
+    // No proxy option at all leaves libcurl reading the standard environment variables.
+    curl_easy_setopt(curl, CURLOPT_PROXY, r.proxy ? proxy.constData() : nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits.connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits.totalMs);
+    IdleWatch idle;
+    idle.limit = std::chrono::milliseconds(std::max(1L, r.limits.idleMs));
+    if (r.limits.idleMs > 0) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchIdle);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &idle);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, sslVersion(r.tls));
+    // A handle kept for a run gets the default trust back when no file is named.
+    const DefaultTrust& trust = DefaultTrust::get();
+    if (!r.caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trust.hasCaInfo ? trust.caInfo.constData() : nullptr);
+        curl_easy_setopt(curl, CURLOPT_CAPATH, trust.hasCaPath ? trust.caPath.constData() : nullptr);
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectStatusLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &statusLine);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    // Nothing of this call may outlive it in a handle that is kept.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+
+    if (idle.expired) {
+        throw HttpError("Read timed out (" + std::to_string(r.limits.idleMs) + " ms without data)");
+    }
+    if (rc == CURLE_WRITE_ERROR) throw HttpError(kAnswerTooLarge);
+    if (rc != CURLE_OK) throw HttpError(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+
+    Answer a;
+    a.statusLine = statusLine;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &a.status);
+    char* ctype = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &ctype);
+    a.text = DecodeBody(body, ctype ? QByteArray(ctype) : QByteArray());
+    if (a.status < 200 || a.status > 299) {
+        const QByteArray line = statusLine.isEmpty() ? "HTTP status " + QByteArray::number(a.status) : statusLine;
+        throw HttpError(line.toStdString(), true, std::move(a.text));
+    }
+    return a;
+}
+
+}  // namespace
+
+Answer Post(const Request& request) {
+    globalInit();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    return perform(handle.get(), request);
+}
+
+Session::Session() {
+    globalInit();
+    curl_ = curl_easy_init();
+    if (!curl_) return;
+    // An empty cookie file turns the in-memory cookie engine on for the life of the handle.
+    curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");
+    // A new connection for every request (requests are minutes apart; servers drop idle ones
+    // anyway). The handle keeps counting its silent retries over dead kept-alive connections for
+    // its whole life, and after five of them a request failed at once with "Connection died"
+    // although the server was up. Resetting the handle instead leaks its cookie-file list.
+    curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 1L);
+}
+
+Session::~Session() {
+    if (curl_) curl_easy_cleanup(curl_);
+}
+
+Answer Session::post(const Request& request) { return perform(curl_, request); }
+
+QString DecodeBody(const QByteArray& body, const QByteArray& contentType) {
+    QByteArray charset;
+    const QByteArray lower = contentType.toLower();
+    const qsizetype at = lower.indexOf("charset=");
+    if (at >= 0) {
+        charset = contentType.mid(at + 8);
+        const qsizetype semi = charset.indexOf(';');
+        if (semi >= 0) charset.truncate(semi);
+        charset = charset.trimmed();
+        if (charset.startsWith('"')) charset = charset.mid(1, charset.size() - 2);
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder dec(charset.constData());
+        if (dec.isValid()) return dec.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+}  // namespace velorix::net

@@ -1,0 +1,100 @@
+#pragma once
+// The one HTTP request layer of the program, over libcurl. Every request the program makes goes
+// through here: the TLS range, the CA file, the connection, idle and whole-request limits, the
+// redirect policy, the answer cap, the decoding of the answer and the error texts live in one place.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+
+typedef void CURL;
+
+namespace velorix::net {
+
+// The panel answers with a word or a short page; an answer past this is refused rather than
+// growing until the program runs out of memory.
+inline constexpr size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
+inline constexpr const char* kAnswerTooLarge = "The server's answer is larger than 16 MB";
+
+// The TLS versions a request may negotiate.
+enum class TlsRange {
+    From12,     // TLS 1.2 or later
+    Only12,     // TLS 1.2 and nothing else
+    From10To12  // TLS 1.0 to 1.2 (a panel host stuck on an old server)
+};
+
+// Milliseconds; 0 means no limit of that kind.
+struct Limits {
+    long connectMs = 0;
+    // The longest wait without a byte moving either way; the transfer as a whole may take longer.
+    long idleMs = 0;
+    // The whole request, however steadily bytes keep trickling in.
+    long totalMs = 0;
+};
+
+struct Request {
+    QString url;
+    QByteArray body;
+    // Header lines in the order they go out ("Name: value"). "Expect:" is always added: no
+    // 100-continue round trip for large bodies.
+    QList<QByteArray> headers;
+    // Redirects followed (at most 15), a POST re-sent with its body, and an https request never
+    // sent on to plain http. Off: the redirect answer is the answer.
+    bool followRedirects = false;
+    TlsRange tls = TlsRange::Only12;
+    Limits limits;
+    // PEM bundle trusted for the server's certificate; empty: the system's trust store.
+    QString caFile;
+    // Empty: direct; a URL: through that proxy; nullopt: the standard environment (https_proxy,
+    // no_proxy...).
+    std::optional<QString> proxy = QString();
+};
+
+struct Answer {
+    long status = 0;
+    QByteArray statusLine;  // of the last answer, e.g. "HTTP/1.1 200 OK"
+    QString text;           // the body, decoded by the charset the answer declares (UTF-8 when none)
+};
+
+// A failed request. For an answer whose status is not 2xx, what() is its status line and
+// statusFailure() is true; otherwise what() is the transport's message.
+class HttpError : public std::runtime_error {
+public:
+    explicit HttpError(const std::string& message, bool statusFailure = false, QString body = {})
+        : std::runtime_error(message), statusFailure_(statusFailure), body_(std::move(body)) {}
+    bool statusFailure() const { return statusFailure_; }
+    // The body of a non-2xx answer, decoded as text.
+    const QString& body() const { return body_; }
+
+private:
+    bool statusFailure_;
+    QString body_;
+};
+
+// One request on a connection of its own, released with the call. Returns the final answer;
+// throws HttpError on every failure, a non-2xx status included.
+Answer Post(const Request& request);
+
+// A handle kept for a whole run: cookies the server sets are kept in memory and sent back.
+// Every request still opens a connection of its own.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Answer post(const Request& request);
+
+private:
+    CURL* curl_ = nullptr;
+};
+
+// The answer bytes as text, by the charset the Content-Type declares (UTF-8 when none).
+QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
+
+}  // namespace velorix::net

@@ -1,0 +1,120 @@
+// The window's routines that live in the modules: each hands what it reads of the window, at the
+// moment of the call, to the module that does the work.
+#include "shell/Routines.h"
+
+#include "base/IniFile.h"
+#include "store/StoreLink.h"
+#include "summary/CompanySignUp.h"
+#include "summary/FormClient.h"
+#include "summary/GerarJSON.h"
+#include "summary/SummaryUpload.h"
+#include "uploads/CashMovement.h"
+#include "uploads/DetailUploads.h"
+
+#include <QDir>
+
+namespace velorix {
+
+// ---- summary document, summary upload and company sign-up
+
+QString TForm1::GerarJSON() { return summary::BuildDocument(Consultas, qryAux, routineContext()); }
+
+bool TForm1::insere_dados() {
+    summary::SummaryUpload u{routineContext()};
+    u.http = &IdHTTP1();
+    u.panel = panelSettings();
+    u.url = edt_api.Text;
+    u.email = pnEmail.Text;
+    u.json = Memo1.Text;
+    lastUploadAccepted = summary::UploadSummary(u);
+    return lastUploadAccepted;
+}
+
+namespace {
+
+summary::SignUp signUpOf(TForm1& form) {
+    summary::SignUp s{form.routineContext()};
+    s.http = &form.IdHTTP1();
+    s.panel = form.panelSettings();
+    s.url = form.edt_api2.Text;
+    s.readCompany = [&form] {
+        form.loadEmpresa();
+        form.changed();
+        return summary::CompanyForm{form.DBEdit_cnpj.Text, form.DBEdit_razao.Text, form.DBEdit_fantasia.Text,
+                                    form.DBEdit_responsavel.Text, form.DBEdit_email.Text};
+    };
+    return s;
+}
+
+}  // namespace
+
+bool TForm1::insere_empresa() { return summary::SignUpCompany(signUpOf(*this)); }
+
+void TForm1::cxButton_enviar_empresaClick() { summary::SignUpAndReport(signUpOf(*this)); }
+
+// ---- detail uploads
+
+DetailUpload detailUploadOf(TForm1& form) {
+    DetailUpload u{form.routineContext()};
+    u.erp = form.conexao().database();
+    u.DataInicio = form.DataInicio;
+    u.DataFim = form.DataFim;
+    u.vCNPJ = form.vCNPJ;
+    u.panel = form.panelSettings();
+    return u;
+}
+
+namespace {
+
+void runDetail(TForm1& form, DetailRoutineId id) { RunDetailUpload(detailUploadOf(form), DetailRoutineOf(id)); }
+
+}  // namespace
+
+void TForm1::TotalVendas() { runDetail(*this, DetailRoutineId::TotalVendas); }
+void TForm1::TotalVendasFICAL() { runDetail(*this, DetailRoutineId::TotalVendasFICAL); }
+void TForm1::formadepagamento() { runDetail(*this, DetailRoutineId::formadepagamento); }
+void TForm1::formadepagamento_nfce() { runDetail(*this, DetailRoutineId::formadepagamento_nfce); }
+void TForm1::contasapagar() { runDetail(*this, DetailRoutineId::contasapagar); }
+void TForm1::receber() { runDetail(*this, DetailRoutineId::receber); }
+void TForm1::lucratividade() { runDetail(*this, DetailRoutineId::lucratividade); }
+void TForm1::produtos_mais() { runDetail(*this, DetailRoutineId::produtos_mais); }
+void TForm1::compras() { runDetail(*this, DetailRoutineId::compras); }
+void TForm1::Qualidade() { runDetail(*this, DetailRoutineId::Qualidade); }
+
+void TForm1::consultarMovimentacaoCaixa() {
+    uploads::CashMovementUpload u{routineContext()};
+    u.consultas = contextoDe(*this);
+    u.vCNPJ = vCNPJ;
+    u.panel = panelSettings();
+    uploads::UploadCashMovement(u);
+}
+
+// ---- online store link
+
+QString TForm1::somPedidoPadrao() const { return store::DefaultOrderSound(options_.executablePath); }
+
+QString TForm1::somPedidoArquivo() const {
+    return somPedido.isEmpty() ? somPedidoPadrao() : QDir(options_.dir).absoluteFilePath(somPedido);
+}
+
+void TForm1::lercatalogo() {
+    const IniFile ini = IniFile::load(settingsPath("app.ini"));
+    store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), ini.readString("config", "catalogo_servidor", ""));
+}
+
+void TForm1::Buscar_catalogo() {
+    const std::optional<store::WatchResult> r = store::WatchOrders(
+        {ConexaoCATALOGO, platform_.connectivity, platform_.sound, somPedidoArquivo(), platform_.clock, platform_.regional});
+    if (!r) return;
+    pedidosPendentes = r->pending;
+    if (r->notice) {
+        labmensagem.Caption = r->notice->labmensagem;
+        Label10.Caption = r->notice->label10;
+        Label10FontColor = r->notice->label10Color;
+        changed();
+    }
+}
+
+void TForm1::enviarprodutos() { store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, produtosEnviados); }
+
+}  // namespace velorix

@@ -1,0 +1,61 @@
+#pragma once
+// The online store link: the store connection's preparation (lercatalogo), the order watch
+// (Buscar_catalogo) and the stock push (enviarprodutos).
+
+#include "erp/ErpStatement.h"
+#include "platform/Platform.h"
+#include "store/StoreConnection.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace velorix::store {
+
+// Where the shop's online store database lives unless app.ini says otherwise ("catalogo_servidor").
+inline const QString kServidorCatalogo = QStringLiteral("catalogo.velorix.com.br");
+
+// lercatalogo: the server (`servidor`, or the built-in one when empty), the credentials the ERP
+// keeps scrambled in its `config` row, and the authentication plugin. Never throws: an error ends
+// the preparation where it happened, and what was set stays set.
+void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const QString& servidor);
+
+// What the order watch writes on the tab "Loja" when orders wait.
+struct OrderNotice {
+    QString labmensagem;
+    QString label10;
+    QString label10Color;
+};
+
+struct OrderWatch {
+    StoreConnection& conexao;
+    std::shared_ptr<Connectivity> connectivity;
+    std::shared_ptr<Sound> sound;
+    QString soundFile;  // the alert played when orders wait
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Regional> regional;
+};
+
+struct WatchResult {
+    qint64 pending = 0;
+    std::optional<OrderNotice> notice;  // set when orders wait
+};
+
+// Buscar_catalogo: nullopt when the computer is offline (nothing is contacted). Throws
+// std::runtime_error "Erro de conexão com o banco de dados do servidor <reason>".
+std::optional<WatchResult> WatchOrders(const OrderWatch& w);
+
+// enviarprodutos: every active store product of the ERP written to `produto_estoque`; false when
+// the computer is offline. `written` counts the products written so far, also when a write fails.
+// Throws std::runtime_error "Erro  <reason>".
+bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, qint64& written);
+
+// The order alert when app.ini names none: toque.wav beside the program, or in ../share/velorix
+// once installed.
+QString DefaultOrderSound(const QString& executablePath);
+
+// The ERP statements of the store link.
+ErpStatements StoreErpStatements();
+
+}  // namespace velorix::store
