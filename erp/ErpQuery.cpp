@@ -113,6 +113,15 @@ void TraceErpStatement(const QString& text, const std::function<QVariant(int, co
     if (f.open(QIODevice::Append)) f.write(statement.toUtf8() + ";\n");
 }
 
+bool IsCharColumn(const QSqlField& field) { return (field.typeID() & ~1) == kSqlText; }
+
+QString TrimCharPadding(QString text) {
+    qsizetype e = text.size();
+    while (e > 0 && text[e - 1] == QLatin1Char(' ')) --e;
+    text.truncate(e);
+    return text;
+}
+
 QDateTime zeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
 // ---- ErpField
@@ -160,13 +169,7 @@ QString ErpField::asString() const {
     if (isNull()) return {};
     switch (value_.typeId()) {
         case QMetaType::QString: {
-            QString s = value_.toString();
-            if (isChar_) {
-                qsizetype e = s.size();
-                while (e > 0 && s[e - 1] == QLatin1Char(' ')) --e;
-                s.truncate(e);
-            }
-            return s;
+            return isChar_ ? TrimCharPadding(value_.toString()) : value_.toString();
         }
         case QMetaType::Double:
         case QMetaType::Float: return QString::number(value_.toDouble(), 'g', 15);
@@ -296,7 +299,7 @@ ErpField ErpQuery::fields(int index) const {
     if (!active_) fail(QStringLiteral("Query is not open"));
     if (index < 0 || index >= record_.count())
         fail(QStringLiteral("Field index %1 out of range (%2 fields)").arg(index).arg(record_.count()));
-    const bool isChar = (record_.field(index).typeID() & ~1) == kSqlText;
+    const bool isChar = IsCharColumn(record_.field(index));
     return ErpField(hasRow_ ? row_[size_t(index)] : QVariant(), isChar);
 }
 

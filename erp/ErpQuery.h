@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -44,6 +45,11 @@ void requireOpen(const QSqlDatabase& db);
 // with each parameter marker written as the SQL literal of `param(index, name)`, ending in ";".
 // Does nothing otherwise.
 void TraceErpStatement(const QString& text, const std::function<QVariant(int index, const QString& name)>& param);
+
+// A CHAR column (Firebird's SQL_TEXT) arrives padded with blanks to its byte length; the stored
+// text has no padding.
+bool IsCharColumn(const QSqlField& field);
+QString TrimCharPadding(QString text);
 
 // 30 December 1899, 00:00:00: what a NULL date-time reads as.
 QDateTime zeroDateTime();

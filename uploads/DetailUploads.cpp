@@ -116,9 +116,6 @@ std::runtime_error dbError(const QSqlError& e) {
     return std::runtime_error(text.toStdString());
 }
 
-// A CHAR column (SQL_TEXT, the low bit marks nullability) arrives padded to its byte length.
-constexpr int kSqlText = 452;
-
 struct Column {
     int index = -1;
     bool fixedChar = false;
@@ -134,15 +131,7 @@ QString textValue(const QVariant& v, bool fixedChar, QChar decimalSeparator) {
         if (decimalSeparator != QChar('.')) s.replace('.', decimalSeparator);
         return s;
     }
-    case QMetaType::QString: {
-        QString s = v.toString();
-        if (fixedChar) {
-            qsizetype end = s.size();
-            while (end > 0 && s[end - 1] == QChar(' ')) --end;
-            s.truncate(end);
-        }
-        return s;
-    }
+    case QMetaType::QString: return fixedChar ? TrimCharPadding(v.toString()) : v.toString();
     default:
         return v.toString();
     }
@@ -187,7 +176,7 @@ bool writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString&
         if (f.conversion != C::ClockMonthYear) {
             c.index = rec.indexOf(f.column);
             if (c.index < 0) throw std::runtime_error(("Field '" + f.column + "' not found").toStdString());
-            c.fixedChar = (rec.field(c.index).typeID() & ~1) == kSqlText;
+            c.fixedChar = IsCharColumn(rec.field(c.index));
         }
         cols.push_back(c);
     }
