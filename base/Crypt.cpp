@@ -29,6 +29,8 @@ QString CryptText(const QString& Action, const QString& Src) {
         QString dest = QString::asprintf("%1.2X", offSet);
         int keyPos = 0;
         for (QChar ch : Src) {
+            // Deliberate: the window's events run between two characters, as they always have.
+            // Keep it; nothing here depends on it not happening.
             QCoreApplication::processEvents();
             int srcAsc = (ch.unicode() + offSet) % 255;
             keyPos = keyPos < keyLen ? keyPos + 1 : 1;

@@ -42,8 +42,8 @@ void TForm1::Timer1Timer() {
     MaskInicio.Date = QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
     MaskFim.Date = now;
     changed();
-    // The timer runs on while the box is open; a tick failing again meanwhile does not open a
-    // second box over the first, or an unattended program would pile them up without end.
+    // Deliberate: the timer runs on while the box is open; a tick failing again meanwhile does not
+    // open a second box over the first, or an unattended program would pile them up without end.
     static bool boxOpen = false;
     if (escaped && !boxOpen) {
         boxOpen = true;
