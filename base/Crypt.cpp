@@ -14,8 +14,10 @@ int hexValue(const QString& pair) {
     const int v = pair.toInt(&ok, 16);
     // Only plain hexadecimal digits: no sign, no blanks, no "0x".
     bool digits = !pair.isEmpty();
-    for (QChar c : pair) digits = digits && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-    if (!ok || !digits) throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(pair).toStdString());
+    for (QChar c : pair)
+        digits = digits && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+    if (!ok || !digits)
+        throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(pair).toStdString());
     return v;
 }
 

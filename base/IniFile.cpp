@@ -19,7 +19,8 @@ QString decode(const QByteArray& bytes) {
     // Settings written by hand on the shop's computer may be in the old 8-bit code page.
     // Valid UTF-8 is taken as such, even when it holds U+FFFD itself (a value the program wrote);
     // a U+FEFF at the start of a value is part of it (the file's own mark is dropped by parse).
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (!utf8.hasError()) return text;
     return QString::fromLatin1(bytes);

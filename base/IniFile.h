@@ -38,7 +38,9 @@ public:
     // Changes the value in place (the key keeps its place and spelling); a new key is appended to
     // its section, a new section to the file.
     void writeString(const QString& section, const QString& key, const QString& value);
-    void writeBool(const QString& section, const QString& key, bool value) { writeString(section, key, value ? "1" : "0"); }
+    void writeBool(const QString& section, const QString& key, bool value) {
+        writeString(section, key, value ? "1" : "0");
+    }
 
     QByteArray serialize() const;
     // Writes the whole file to a temporary file beside it and renames it over the old one, so a
@@ -49,9 +51,9 @@ public:
 
 private:
     struct Line {
-        QByteArray raw;      // the line as read, without its line break (a run of unread lines: joined by CR LF)
-        QString section;     // section it belongs to (lower case)
-        QString key;         // lower-case key, empty for non-key lines
+        QByteArray raw;   // the line as read, without its line break (a run of unread lines: joined by CR LF)
+        QString section;  // section it belongs to (lower case)
+        QString key;      // lower-case key, empty for non-key lines
         bool header = false;
     };
     int findKey(const QString& section, const QString& key) const;

@@ -24,7 +24,8 @@ std::optional<Empresa> LerEmpresa(const QSqlDatabase& db) {
     if (!qryEmpresa.exec(kEmpresa)) {
         // A closed connection gives no driver text; the error box and the log need one.
         const QString error = qryEmpresa.lastError().text().trimmed();
-        throw std::runtime_error((error.isEmpty() ? QStringLiteral("ERP database not connected") : error).toStdString());
+        throw std::runtime_error(
+            (error.isEmpty() ? QStringLiteral("ERP database not connected") : error).toStdString());
     }
     const QSqlRecord rec = qryEmpresa.record();
     auto text = [&](const char* col) {

@@ -122,14 +122,14 @@ private:
 
     QSqlDatabase db_;
     QString sql_;
-    QString prepared_;             // the text with every marker written as "?"
+    QString prepared_;  // the text with every marker written as "?"
     std::vector<QVariant> params_;
-    std::unique_ptr<QSqlQuery> q_; // alive while rows remain to be fetched
+    std::unique_ptr<QSqlQuery> q_;  // alive while rows remain to be fetched
     bool active_ = false;
     bool eof_ = true;
-    bool hasRow_ = false;          // the current row holds data (else every field is NULL)
+    bool hasRow_ = false;  // the current row holds data (else every field is NULL)
     std::vector<QVariant> row_;
-    bool hasAhead_ = false;        // one row read ahead, so the end is known before it is reached
+    bool hasAhead_ = false;  // one row read ahead, so the end is known before it is reached
     std::vector<QVariant> ahead_;
     QSqlRecord record_;
     // Column layouts by statement text: the driver answers record() with catalog queries, so

@@ -208,9 +208,9 @@ const char* const kStatements[] = {
 }  // namespace
 
 QStringList erpSchemaStatements() {
-  QStringList out;
-  for (const char* s : kStatements) out << QString::fromUtf8(s);
-  return out;
+    QStringList out;
+    for (const char* s : kStatements) out << QString::fromUtf8(s);
+    return out;
 }
 
 }  // namespace velorix::erp

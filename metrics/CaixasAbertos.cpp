@@ -79,7 +79,8 @@ void uConsultas::CXAbertos(ErpQuery& Qry, int CodContas) {
 
     const RegionalSettings rs = regional();
     CXAberto.usuario = Qry.fieldByName("usuario").asString();
-    CXAberto.horaAbertura = FormatDateTime(QStringLiteral("hh:mm:ss"), Qry.fieldByName("hora_abertura").asDateTime(), rs);
+    CXAberto.horaAbertura =
+        FormatDateTime(QStringLiteral("hh:mm:ss"), Qry.fieldByName("hora_abertura").asDateTime(), rs);
     CXAberto.dataAbertura =
         FormatDateTime(QStringLiteral("dd/mm/yyyy"), Qry.fieldByName("data_abertura").asDateTime(), rs);
     CXAberto.saldoInicial = valor(Qry.fieldByName("saldo_inicial").asFloat());

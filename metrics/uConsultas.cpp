@@ -37,9 +37,7 @@ Periodo periodoHoje(const QDateTime& agora) {
     return {d, d};
 }
 
-Periodo periodoHojeDiaInteiro(const QDateTime& agora) {
-    return {inicioDoDia(agora.date()), fimDoDia(agora.date())};
-}
+Periodo periodoHojeDiaInteiro(const QDateTime& agora) { return {inicioDoDia(agora.date()), fimDoDia(agora.date())}; }
 
 Periodo periodoMesAtualEDoisSeguintes(const QDateTime& agora) {
     const QDate hoje = agora.date();
@@ -155,20 +153,17 @@ const QString sqlLucroPresumido = QStringLiteral(
     "vendas_detalhe vd inner join produto p on vd.id_produto=p.codigo inner join vendas_master "
     "vm on vd.fkvenda=vm.codigo where (vd.situacao='F') and (vm.situacao='F') and "
     "(vm.data_emissao between :dt1 and :dt2) ");
-const QString sqlCXSaidaAtual = QStringLiteral(
-    "select coalesce(sum(cx.saida), 0) saida from caixa cx where (cx.emissao between :dt1 and :dt2) ");
-const QString sqlSeriaisBaixados = QStringLiteral(
-    "SELECT COUNT(*) qtd FROM produto_serial WHERE DATA_BAIXA >= :dt1 AND DATA_BAIXA <= :dt2");
-const QString sqlProdutosNoMinimo = QStringLiteral(
-    "select count(*) qtd from produto where ativo='S' AND restautante = 'S' and QTD_ATUAL <=  QTD_MIN");
-const QString sqlClientes = QStringLiteral(
-    "select count(*) qtd from pessoa where ativo='S' and cli='S'");
-const QString sqlUsuarios = QStringLiteral(
-    "select count(*) qtd from usuarios where ativo='S'");
-const QString sqlFornecedores = QStringLiteral(
-    "select count(*) qtd from pessoa where ativo='S' and forn='S'");
-const QString sqlCReceberVencidas = QStringLiteral(
-    "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento < :dt1)");
+const QString sqlCXSaidaAtual =
+    QStringLiteral("select coalesce(sum(cx.saida), 0) saida from caixa cx where (cx.emissao between :dt1 and :dt2) ");
+const QString sqlSeriaisBaixados =
+    QStringLiteral("SELECT COUNT(*) qtd FROM produto_serial WHERE DATA_BAIXA >= :dt1 AND DATA_BAIXA <= :dt2");
+const QString sqlProdutosNoMinimo =
+    QStringLiteral("select count(*) qtd from produto where ativo='S' AND restautante = 'S' and QTD_ATUAL <=  QTD_MIN");
+const QString sqlClientes = QStringLiteral("select count(*) qtd from pessoa where ativo='S' and cli='S'");
+const QString sqlUsuarios = QStringLiteral("select count(*) qtd from usuarios where ativo='S'");
+const QString sqlFornecedores = QStringLiteral("select count(*) qtd from pessoa where ativo='S' and forn='S'");
+const QString sqlCReceberVencidas =
+    QStringLiteral("select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento < :dt1)");
 const QString sqlCReceberPendentes = QStringLiteral(
     "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento between :dt1 and "
     ":dt2) and (cr.data_recebimento is null)");
@@ -264,8 +259,8 @@ QString sqlNfeTotalMes(const QString& situacao) {
 }
 QString sqlVendasTotalMes(const QString& situacao) {
     // No blank between "and" and the parenthesis: the ERP's own text.
-    return "select coalesce(sum(vm.total), 0) total from vendas_master vm where  (vm.situacao=" +
-           literalSql(situacao) + ") and" + "(vm.data_emissao between :dt1 and :dt2) ";
+    return "select coalesce(sum(vm.total), 0) total from vendas_master vm where  (vm.situacao=" + literalSql(situacao) +
+           ") and" + "(vm.data_emissao between :dt1 and :dt2) ";
 }
 QString sqlPagamentosHoje(const QString& tipo) {
     return "select coalesce(sum(fpg.total), 0) total from vendas_fpg fpg inner join vendas_master vm "
@@ -329,51 +324,35 @@ QString uConsultas::VendasTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situa
 }
 
 QString uConsultas::CXSaldoMes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlCXSaldo,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlCXSaldo, periodoMes(Mes, agora())));
 }
 
 QString uConsultas::CXEntradaMes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlCXEntrada,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlCXEntrada, periodoMes(Mes, agora())));
 }
 
 QString uConsultas::CXSaidaMes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlCXSaidaMes,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlCXSaidaMes, periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCReceber(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlCReceberMes,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlCReceberMes, periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCRecebidas(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlCRecebidasMes,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlCRecebidasMes, periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCPagar(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlCPagarPagasMes,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlCPagarPagasMes, periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCPagarPendentes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlCPagarPendentesMes,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlCPagarPendentesMes, periodoMes(Mes, agora())));
 }
 
 QString uConsultas::LucrosPresumidosGanhos(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry,
-                            sqlLucroPresumido,
-                            periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sqlLucroPresumido, periodoMes(Mes, agora())));
 }
 
 // ---- current state and counts
@@ -465,9 +444,7 @@ QString uConsultas::TotalCPagarAtual(ErpQuery& Qry, const QString& Tipo) {
 // ---- reports
 
 void uConsultas::topProdutos(ErpQuery& Qry) {
-    abre(Qry,
-         sqlTopProdutos,
-         periodoMesAtual(agora()));
+    abre(Qry, sqlTopProdutos, periodoMesAtual(agora()));
     // Ranks past the last row repeat it (next() stays there); no rows leave every field empty.
     QString* const campos[6][2] = {
         {&TProdutos.produto01, &TProdutos.quantidade01}, {&TProdutos.produto02, &TProdutos.quantidade02},
@@ -488,64 +465,48 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
 
     double r = 0;
     if (vendas()) {
-        abre(Qry,
-             sqlConcluidasValor,
-             mes);
+        abre(Qry, sqlConcluidasValor, mes);
         r = Qry.fieldByName("ValorVendas").asFloat();
         VConcluidas.valorVendas = valor(r);
     }
     if (nfe()) {
-        abre(Qry,
-             sqlConcluidasValorNfe,
-             mes);
+        abre(Qry, sqlConcluidasValorNfe, mes);
         VConcluidas.valorVendas = valor(Qry.fieldByName("ValorVendas").asFloat() + r);
     }
 
     r = 0;
     if (vendas()) {
-        abre(Qry,
-             sqlLucroPresumido,
-             mes);
+        abre(Qry, sqlLucroPresumido, mes);
         r = Qry.fieldByName("TotalLucro").asFloat();
         VConcluidas.totalLucros = valor(r);
     }
     if (nfe()) {
-        abre(Qry,
-             sqlConcluidasLucroNfe,
-             mes);
+        abre(Qry, sqlConcluidasLucroNfe, mes);
         VConcluidas.totalLucros = valor(Qry.fieldByName("TotalLucro").asFloat() + r);
     }
 
     r = 0;
     qint64 n = 0, q = 0;
     if (vendas()) {
-        abre(Qry,
-             sqlConcluidasContagem,
-             mes);
+        abre(Qry, sqlConcluidasContagem, mes);
         n = Qry.fieldByName("qtdVendas").asInteger();
         q = Qry.fieldByName("qtdProdVendidos").asInteger();
         VConcluidas.quantidadeVendas = textoInteiro(n);
         VConcluidas.TicketMedio = QStringLiteral("0");
         VConcluidas.QuantidadeProdutosVendidos = textoInteiro(q);
 
-        abre(Qry,
-             sqlConcluidasDescontos,
-             hoje);
+        abre(Qry, sqlConcluidasDescontos, hoje);
         r = Qry.fieldByName("TotalDescontos").asFloat();
         VConcluidas.totalDescontos = valor(r);
     }
     if (nfe()) {
-        abre(Qry,
-             sqlConcluidasContagemNfe,
-             mes);
+        abre(Qry, sqlConcluidasContagemNfe, mes);
         VConcluidas.quantidadeVendas = textoInteiro(Qry.fieldByName("qtdVendas").asInteger() + n);
         VConcluidas.TicketMedio = QStringLiteral("0");
         VConcluidas.QuantidadeProdutosVendidos = textoInteiro(Qry.fieldByName("qtdProdVendidos").asInteger() + q);
 
         r = 0;
-        abre(Qry,
-             sqlConcluidasNfceHoje,
-             hoje);
+        abre(Qry, sqlConcluidasNfceHoje, hoje);
         VConcluidas.TicketMedio = valor(Qry.fieldByName("TotalDescontos").asFloat() + r);
     }
 }
@@ -555,9 +516,7 @@ void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
     double a = 0, b = 0;
     qint64 c = 0, d = 0;
     if (vendas()) {
-        abre(Qry,
-             sqlCanceladas,
-             mes);
+        abre(Qry, sqlCanceladas, mes);
         a = Qry.fieldByName("ValorVendas").asFloat();
         b = Qry.fieldByName("TotalLucro").asFloat();
         c = Qry.fieldByName("qtdProdCancelados").asInteger();
@@ -565,16 +524,12 @@ void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
         VCanceladas.LurosPerdidos = valor(b);
         VCanceladas.QuantidadeProdutosPerdidos = textoInteiro(c);
 
-        abre(Qry,
-             sqlCanceladasContagem,
-             mes);
+        abre(Qry, sqlCanceladasContagem, mes);
         d = Qry.fieldByName("qtdVendas").asInteger();
         VCanceladas.QuantidadeVendasPerdidas = textoInteiro(d);
     }
     if (nfe()) {
-        abre(Qry,
-             sqlCanceladasNfe,
-             mes);
+        abre(Qry, sqlCanceladasNfe, mes);
         VCanceladas.valorVendas = valor(Qry.fieldByName("ValorVendas").asFloat() + a);
         VCanceladas.LurosPerdidos = valor(Qry.fieldByName("TotalLucro").asFloat() + b);
         VCanceladas.QuantidadeProdutosPerdidos = textoInteiro(Qry.fieldByName("qtdProdCancelados").asInteger() + c);
@@ -587,9 +542,7 @@ void uConsultas::VendaUsuarios(ErpQuery& Qry) {
     double t = 0;
     qint64 v = 0, p = 0;
     if (vendas()) {
-        abre(Qry,
-             sqlVendasUsuario,
-             mes);
+        abre(Qry, sqlVendasUsuario, mes);
         t = Qry.fieldByName("TotalVendas").asFloat();
         v = Qry.fieldByName("qtdVendas").asInteger();
         p = Qry.fieldByName("qtdProdVendidos").asInteger();
@@ -600,9 +553,7 @@ void uConsultas::VendaUsuarios(ErpQuery& Qry) {
         VUsuarios.quantidadeProdutos = textoInteiro(p);
     }
     if (nfe()) {
-        abre(Qry,
-             sqlVendasUsuarioNfe,
-             mes);
+        abre(Qry, sqlVendasUsuarioNfe, mes);
         VUsuarios.usuario = Qry.fieldByName("usuario").asString();
         VUsuarios.totalVendas = valor(Qry.fieldByName("TotalVendas").asFloat() + t);
         VUsuarios.comissoes = QStringLiteral("0");
@@ -615,16 +566,12 @@ void uConsultas::RelatorioVendasDiarias(ErpQuery& Qry) {
     const Periodo hoje = periodoHoje(agora());
     double r = 0;
     if (vendas()) {
-        abre(Qry,
-             sqlVendasDiarias,
-             hoje);
+        abre(Qry, sqlVendasDiarias, hoje);
         r = Qry.fieldByName("total").asFloat();
         vRelDiario.VendasDiarias = valor(r);
     }
     if (nfe()) {
-        abre(Qry,
-             sqlVendasDiariasNfe,
-             hoje);
+        abre(Qry, sqlVendasDiariasNfe, hoje);
         vRelDiario.VendasDiarias = valor(Qry.fieldByName("total").asFloat() + r);
     }
 }
@@ -633,16 +580,12 @@ void uConsultas::RelatorioVendasLucros(ErpQuery& Qry) {
     const Periodo hoje = periodoHoje(agora());
     double r = 0;
     if (vendas()) {
-        abre(Qry,
-             sqlLucroDiario,
-             hoje);
+        abre(Qry, sqlLucroDiario, hoje);
         r = Qry.fieldByName("lucroDiario").asFloat();
         vRelDiario.LucroDiario = valor(r);
     }
     if (nfe()) {
-        abre(Qry,
-             sqlLucroDiarioNfe,
-             hoje);
+        abre(Qry, sqlLucroDiarioNfe, hoje);
         vRelDiario.LucroDiario = valor(Qry.fieldByName("lucroDiario").asFloat() + r);
     }
 }

@@ -94,18 +94,17 @@ QString literalSql(const QString& codigo);
 // ---- the unit's records (all texts, empty at start)
 
 struct caixasAbertos {
-    QString usuario, horaAbertura, dataAbertura, saldoInicial, saldoAtual, Entradas, saidas, dinheiro,
-        credito, debito, cheque, convenio, vRefeicao, vpix, vCombustivel;
+    QString usuario, horaAbertura, dataAbertura, saldoInicial, saldoAtual, Entradas, saidas, dinheiro, credito, debito,
+        cheque, convenio, vRefeicao, vpix, vCombustivel;
 };
 
 struct TopsProdutos {
-    QString produto01, quantidade01, produto02, quantidade02, produto03, quantidade03, produto04,
-        quantidade04, produto05, quantidade05, produto06, quantidade06;
+    QString produto01, quantidade01, produto02, quantidade02, produto03, quantidade03, produto04, quantidade04,
+        produto05, quantidade05, produto06, quantidade06;
 };
 
 struct Vendasconcluidas {
-    QString valorVendas, quantidadeVendas, totalDescontos, totalLucros, TicketMedio,
-        QuantidadeProdutosVendidos;
+    QString valorVendas, quantidadeVendas, totalDescontos, totalLucros, TicketMedio, QuantidadeProdutosVendidos;
 };
 
 struct Vendascanceladas {

@@ -54,7 +54,8 @@ void TForm1::cxBtn_syncClick() {
             TotalVendas();
             TotalVendasFICAL();
         }
-        lbDatahora.Caption = FormatDateTime("dd/mm/yyyy hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
+        lbDatahora.Caption =
+            FormatDateTime("dd/mm/yyyy hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
         clearLog();
     }
     // 7.

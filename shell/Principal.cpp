@@ -15,7 +15,9 @@ const QString kConfig = QStringLiteral("config");
 }
 
 TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
-    : QObject(parent), platform_(std::move(platform)), options_(std::move(options)),
+    : QObject(parent),
+      platform_(std::move(platform)),
+      options_(std::move(options)),
       IdHTTP1_(std::make_unique<FormClient>()) {
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
@@ -102,8 +104,8 @@ void TForm1::FormCreate() {
         ApplicationEvents1Minimize();
         editMinutos.Text = tempo;
         FTimeRemaining = CountdownSeconds(tempo);
-        lbcontagem.Caption = QString::asprintf("Próxima sincronização em: %.2d:%.2d", FTimeRemaining / 60,
-                                               FTimeRemaining % 60);
+        lbcontagem.Caption =
+            QString::asprintf("Próxima sincronização em: %.2d:%.2d", FTimeRemaining / 60, FTimeRemaining % 60);
         Timer1.start();
     } else {
         btn_ligar.Visible = true;
@@ -137,7 +139,8 @@ void TForm1::loadEmpresa() {
         DBEdit_email.Text = e->email.toLower();
     } else {
         vCNPJ.clear();
-        for (TEdit* t : {&DBEdit_fantasia, &DBEdit_razao, &DBEdit_cnpj, &DBEdit_responsavel, &DBEdit_email}) t->Text.clear();
+        for (TEdit* t : {&DBEdit_fantasia, &DBEdit_razao, &DBEdit_cnpj, &DBEdit_responsavel, &DBEdit_email})
+            t->Text.clear();
     }
 }
 

@@ -110,8 +110,8 @@ public:
     // The alert the order watch plays.
     QString somPedidoArquivo() const;
     StoreConnection ConexaoCATALOGO;
-    QString somPedido;          // app.ini "som_pedido"; relative to the settings directory
-    QString Label10FontColor;   // empty: the design colour; "#0000FF" once an order notice is shown
+    QString somPedido;            // app.ini "som_pedido"; relative to the settings directory
+    QString Label10FontColor;     // empty: the design colour; "#0000FF" once an order notice is shown
     qint64 pedidosPendentes = 0;  // rows of the last order watch
     qint64 produtosEnviados = 0;  // products written by the last stock push
 

@@ -103,8 +103,9 @@ void TForm1::lercatalogo() {
 }
 
 void TForm1::Buscar_catalogo() {
-    const std::optional<store::WatchResult> r = store::WatchOrders(
-        {ConexaoCATALOGO, platform_.connectivity, platform_.sound, somPedidoArquivo(), platform_.clock, platform_.regional});
+    const std::optional<store::WatchResult> r =
+        store::WatchOrders({ConexaoCATALOGO, platform_.connectivity, platform_.sound, somPedidoArquivo(),
+                            platform_.clock, platform_.regional});
     if (!r) return;
     pedidosPendentes = r->pending;
     if (r->notice) {
@@ -115,6 +116,8 @@ void TForm1::Buscar_catalogo() {
     }
 }
 
-void TForm1::enviarprodutos() { store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, produtosEnviados); }
+void TForm1::enviarprodutos() {
+    store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, produtosEnviados);
+}
 
 }  // namespace velorix

@@ -10,8 +10,7 @@ namespace velorix {
 void TForm1::Timer1Timer() {
     FTimeRemaining = FTimeRemaining - 1;
     // %.2d of a negative number keeps the sign: -1 s shows 00:-01
-    lbcontagem.Caption =
-        QString::asprintf("Próxima  em: %.2d:%.2d", FTimeRemaining / 60, FTimeRemaining % 60);
+    lbcontagem.Caption = QString::asprintf("Próxima  em: %.2d:%.2d", FTimeRemaining / 60, FTimeRemaining % 60);
     changed();
     QCoreApplication::processEvents();
     // The hour is taken before the work, so a long cycle cannot move the next decision.
@@ -47,7 +46,9 @@ void TForm1::Timer1Timer() {
     static bool boxOpen = false;
     if (escaped && !boxOpen) {
         boxOpen = true;
-        struct Reset { ~Reset() { boxOpen = false; } } reset;
+        struct Reset {
+            ~Reset() { boxOpen = false; }
+        } reset;
         platform_.errors->showError(*escaped);
     }
 }

@@ -1,9 +1,9 @@
 // Program entry: the desktop program, and the headless modes of the command line.
+#include "base/SettingsDir.h"
 #include "platform/gui/QtPlatform.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "shell/gui/MainWindow.h"
 #include "shell/Principal.h"
-#include "base/SettingsDir.h"
+#include "shell/gui/MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -63,17 +63,23 @@ int main(int argc, char* argv[]) {
     Mode mode = Mode::Desktop;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
-        if (a == "--sync-once") mode = Mode::SyncOnce;
-        else if (a == "--print-summary") mode = Mode::PrintSummary;
-        else if (a == "--store-once") mode = Mode::StoreOnce;
-        else if (a == "--headless") mode = Mode::Headless;
+        if (a == "--sync-once")
+            mode = Mode::SyncOnce;
+        else if (a == "--print-summary")
+            mode = Mode::PrintSummary;
+        else if (a == "--store-once")
+            mode = Mode::StoreOnce;
+        else if (a == "--headless")
+            mode = Mode::Headless;
     }
     // The modes that run an event loop quit on SIGTERM/SIGINT through it; the one-shot modes keep
     // the default (the process ends at once).
     if (mode == Mode::Desktop || mode == Mode::Headless) blockStopSignals();
     std::unique_ptr<QCoreApplication> app;
-    if (mode == Mode::Desktop) app = std::make_unique<QApplication>(argc, argv);
-    else app = std::make_unique<QCoreApplication>(argc, argv);
+    if (mode == Mode::Desktop)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("Velorix");
     QCoreApplication::setApplicationVersion(VELORIX_VERSION);
 
@@ -81,13 +87,21 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription("Velorix: sends the ERP's figures to the web panel.");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({"dir", "Read Banco.ini and app.ini from <dir> instead of the program's directory (or ~/.config/velorix when the program cannot write its own directory).", "dir"});
-    parser.addOption({"sync-once", "Start up without a window, run one sync cycle and exit (0 when the summary upload was accepted)."});
+    parser.addOption(
+        {"dir",
+         "Read Banco.ini and app.ini from <dir> instead of the program's directory (or ~/.config/velorix when the program cannot write its own directory).",
+         "dir"});
+    parser.addOption(
+        {"sync-once",
+         "Start up without a window, run one sync cycle and exit (0 when the summary upload was accepted)."});
     parser.addOption({"print-summary", "Build the summary document from the ERP database and print it."});
-    parser.addOption({"store-once", "Run one store order watch and one stock push, and exit (0 when both ended without error)."});
+    parser.addOption(
+        {"store-once", "Run one store order watch and one stock push, and exit (0 when both ended without error)."});
     parser.addOption({"headless", "Run the scheduler without a window until SIGTERM or SIGINT."});
-    parser.addOption({"full-history", "With --sync-once: tick \"Enviar Completo\" (detail uploads over the whole history)."});
-    parser.addOption({"trace-countdown", "With --headless: print the countdown text to stderr whenever it changes (for benchmarks)."});
+    parser.addOption(
+        {"full-history", "With --sync-once: tick \"Enviar Completo\" (detail uploads over the whole history)."});
+    parser.addOption({"trace-countdown",
+                      "With --headless: print the countdown text to stderr whenever it changes (for benchmarks)."});
     parser.process(*app);
 
     const QString exe = QCoreApplication::applicationFilePath();
@@ -174,12 +188,12 @@ int main(int argc, char* argv[]) {
             }
             return 0;
         case Mode::Headless:
-            if (!form.Timer1.isActive()) printTo(stderr, "Automatic sync is off (app.ini: ligado is not S); waiting for a signal.");
+            if (!form.Timer1.isActive())
+                printTo(stderr, "Automatic sync is off (app.ini: ligado is not S); waiting for a signal.");
             QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
                              Qt::QueuedConnection);
             return app->exec();
-        case Mode::Desktop:
-            break;
+        case Mode::Desktop: break;
     }
     return 0;
 }

@@ -48,8 +48,9 @@ QString StoreConnection::redacted(const QString& message) const {
     QString out = message;
     for (const QString& v : secrets) {
         // Only where it stands on its own: a short name must not eat into the words around it.
-        const QRegularExpression whole(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(v)),
-                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression whole(
+            QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(v)),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         out.replace(whole, QStringLiteral("***"));
     }
     return out;
@@ -88,8 +89,8 @@ void StoreConnection::open() {
     // Found rows, not changed rows: an update that rewrites a row with its own values still
     // reports the row it found.
     if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user ? userText.constData() : nullptr,
-                            password.constData(), database ? databaseText.constData() : nullptr, address.port,
-                            nullptr, CLIENT_FOUND_ROWS)) {
+                            password.constData(), database ? databaseText.constData() : nullptr, address.port, nullptr,
+                            CLIENT_FOUND_ROWS)) {
         const QString error = QString::fromUtf8(mysql_error(m));
         mysql_close(m);
         throw StoreError(error.toStdString());
@@ -117,8 +118,10 @@ StoreAddress StoreAddress::parse(const QString& server) {
         a.host = s.mid(1, close - 1);
         const QString rest = s.mid(close + 1);
         hasPort = rest.startsWith(':');
-        if (hasPort) portText = rest.mid(1);
-        else if (!rest.isEmpty()) throw StoreError(QStringLiteral("Invalid server address '%1'").arg(server).toStdString());
+        if (hasPort)
+            portText = rest.mid(1);
+        else if (!rest.isEmpty())
+            throw StoreError(QStringLiteral("Invalid server address '%1'").arg(server).toStdString());
     } else if (s.count(':') == 1) {
         a.host = s.section(':', 0, 0);
         portText = s.section(':', 1);

@@ -127,7 +127,8 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             const QSqlRecord rec = qryProdutos.record();
             const int qtd = rec.indexOf("QTD_ATUAL");
             const int codbarra = rec.indexOf("CODBARRA");
-            while (qryProdutos.next()) produtos.append({qryProdutos.value(codbarra).toString(), qryProdutos.value(qtd)});
+            while (qryProdutos.next())
+                produtos.append({qryProdutos.value(codbarra).toString(), qryProdutos.value(qtd)});
             if (qryProdutos.lastError().isValid()) raiseSql(qryProdutos);
             qryProdutos.finish();
         }
@@ -138,7 +139,8 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             ++written;
         }
     } catch (const std::exception& e) {
-        throw std::runtime_error((QStringLiteral("Erro  ") + conexao.redacted(QString::fromUtf8(e.what()))).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("Erro  ") + conexao.redacted(QString::fromUtf8(e.what()))).toStdString());
     }
     return true;
 }

@@ -315,8 +315,10 @@ qint64 roundHalfEven(const QVariant& quantity) {
     int versusHalf = -1;
     if (!fraction.isEmpty()) {
         const int first = fraction[0].digitValue();
-        if (first > 5) versusHalf = 1;
-        else if (first == 5) versusHalf = fraction.mid(1).contains(QRegularExpression("[1-9]")) ? 1 : 0;
+        if (first > 5)
+            versusHalf = 1;
+        else if (first == 5)
+            versusHalf = fraction.mid(1).contains(QRegularExpression("[1-9]")) ? 1 : 0;
     }
     if (versusHalf > 0 || (versusHalf == 0 && units % 2 != 0)) ++units;
     return negative ? -units : units;
@@ -471,8 +473,10 @@ void StockTable::post(const QString& barcode, qint64 quantidade) {
     set(t.tamanho, Cell::text(QString::fromLatin1(kTamanho)));
     set(t.cor, Cell::text(QString::fromLatin1(kCor)));
     set(t.quantidade, Cell::integer(quantidade));
-    if (found != t.byProduto.end()) t.updateRow(found->second, written);
-    else t.insertRow(produto.bytes, written);
+    if (found != t.byProduto.end())
+        t.updateRow(found->second, written);
+    else
+        t.insertRow(produto.bytes, written);
 }
 
 }  // namespace velorix::store

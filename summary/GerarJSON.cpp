@@ -20,9 +20,7 @@ QString numero(const QString& v) { return v.isEmpty() ? QStringLiteral("0") : v;
 
 QString aspas(const QString& v) { return QLatin1Char('"') + TextoJson(v) + QLatin1Char('"'); }
 
-QString valor(const MembroResumo& m) {
-    return m.forma == MembroResumo::Texto ? aspas(m.texto()) : numero(m.texto());
-}
+QString valor(const MembroResumo& m) { return m.forma == MembroResumo::Texto ? aspas(m.texto()) : numero(m.texto()); }
 
 void escreve(QString& out, const std::vector<MembroResumo>& membros, int d) {
     for (size_t i = 0; i < membros.size(); ++i) {
@@ -30,17 +28,13 @@ void escreve(QString& out, const std::vector<MembroResumo>& membros, int d) {
         const QString inicio = (m.semRecuo ? QString() : recuo(d)) + chave(m.chave);
         switch (m.forma) {
             case MembroResumo::Numero:
-            case MembroResumo::Texto:
-                out += inicio + valor(m);
-                break;
+            case MembroResumo::Texto: out += inicio + valor(m); break;
             case MembroResumo::Objeto:
                 out += inicio + QStringLiteral("{ ");
                 escreve(out, m.membros, d + 1);
                 out += recuo(d) + QLatin1Char('}');
                 break;
-            case MembroResumo::Caixas:
-                out += inicio + QLatin1Char('[') + m.texto() + QStringLiteral(" ]");
-                break;
+            case MembroResumo::Caixas: out += inicio + QLatin1Char('[') + m.texto() + QStringLiteral(" ]"); break;
             case MembroResumo::Produtos:
                 out += inicio + QLatin1Char('[');
                 for (size_t k = 0; k < m.membros.size(); ++k) {
@@ -56,9 +50,9 @@ void escreve(QString& out, const std::vector<MembroResumo>& membros, int d) {
                 const QString tabs(d, QLatin1Char('\t'));
                 const QString dentro(d + 1, QLatin1Char('\t'));
                 const auto& v = m.membros;
-                out += tabs + QStringLiteral("    \"") + m.chave + QStringLiteral("\":{") + dentro + QStringLiteral("  ") +
-                       chave(v[0].chave) + valor(v[0]) + QLatin1Char(',') + dentro + QStringLiteral("  ") +
-                       chave(v[1].chave) + valor(v[1]) + tabs + QStringLiteral("  },");
+                out += tabs + QStringLiteral("    \"") + m.chave + QStringLiteral("\":{") + dentro +
+                       QStringLiteral("  ") + chave(v[0].chave) + valor(v[0]) + QLatin1Char(',') + dentro +
+                       QStringLiteral("  ") + chave(v[1].chave) + valor(v[1]) + tabs + QStringLiteral("  },");
                 continue;
             }
             case MembroResumo::UmObjeto:

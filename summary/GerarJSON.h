@@ -19,13 +19,13 @@ namespace velorix {
 // pointer to a record field, read when the text is assembled.
 struct MembroResumo {
     enum Forma {
-        Numero,       // bare value (the empty text is written as 0)
-        Texto,        // quoted value, escaped as a JSON string
-        Objeto,       // general rules
-        Caixas,       // "caixasAbertos": the list text as it comes, between "[" and " ]"
-        Produtos,     // "topProdutos": six pairs produto/quantidade
-        Diario,       // "diario": its own compact layout
-        UmObjeto,     // "vendasUsuarios": an array holding one object
+        Numero,    // bare value (the empty text is written as 0)
+        Texto,     // quoted value, escaped as a JSON string
+        Objeto,    // general rules
+        Caixas,    // "caixasAbertos": the list text as it comes, between "[" and " ]"
+        Produtos,  // "topProdutos": six pairs produto/quantidade
+        Diario,    // "diario": its own compact layout
+        UmObjeto,  // "vendasUsuarios": an array holding one object
     };
     QString chave;
     Forma forma = Numero;
@@ -104,50 +104,52 @@ QString MontarResumo(Unidade& u, Consulta& q) {
 
     // Each statement below runs where it stands: the vector's elements are built in order.
     std::vector<M> raiz;
-    raiz.push_back(objeto("notasFiscais", {
-        mensal("TotalEnviadas", [&](TMes m) { return u.NFsTotalMes(q, m, "T"); }),
-        mensal("TotalCanceladas", [&](TMes m) { return u.NFsTotalMes(q, m, "C"); }),
-        mensal("TotalContigencia", [&](TMes m) { return u.NFsTotalMes(q, m, "O"); }),
-    }));
+    raiz.push_back(
+        objeto("notasFiscais", {
+                                   mensal("TotalEnviadas", [&](TMes m) { return u.NFsTotalMes(q, m, "T"); }),
+                                   mensal("TotalCanceladas", [&](TMes m) { return u.NFsTotalMes(q, m, "C"); }),
+                                   mensal("TotalContigencia", [&](TMes m) { return u.NFsTotalMes(q, m, "O"); }),
+                               }));
     raiz.push_back(objeto("vendas", {
-        mensal("canceladas", [&](TMes m) { return u.VendasTotalMes(q, m, "C"); }),
-        mensal("concluidas", [&](TMes m) { return u.VendasTotalMes(q, m, "F"); }),
-    }));
+                                        mensal("canceladas", [&](TMes m) { return u.VendasTotalMes(q, m, "C"); }),
+                                        mensal("concluidas", [&](TMes m) { return u.VendasTotalMes(q, m, "F"); }),
+                                    }));
     raiz.push_back(objeto("f_pagamentos", {
-        numero("dinheiro", u.VendasFPGTotalMes(q, "D")),
-        numero("credito", u.VendasFPGTotalMes(q, "C")),
-        numero("debito", u.VendasFPGTotalMes(q, "E")),
-        numero("pix", u.VendasFPGTotalMes(q, "I")),
-        numero("prazo", u.VendasFPGTotalMes(q, "T")),
-    }));
+                                              numero("dinheiro", u.VendasFPGTotalMes(q, "D")),
+                                              numero("credito", u.VendasFPGTotalMes(q, "C")),
+                                              numero("debito", u.VendasFPGTotalMes(q, "E")),
+                                              numero("pix", u.VendasFPGTotalMes(q, "I")),
+                                              numero("prazo", u.VendasFPGTotalMes(q, "T")),
+                                          }));
     raiz.push_back(objeto("caixa", {
-        mensal("saldo", [&](TMes m) { return u.CXSaldoMes(q, m); }),
-        mensal("entradas", [&](TMes m) { return u.CXEntradaMes(q, m); }),
-        mensal("saidas", [&](TMes m) { return u.CXSaidaMes(q, m); }),
-        numero("saldoAtual", u.CXValorAtual(q, "SALDO")),
-        numero("EntradaAtual", u.CXValorAtual(q, "ENTRADA")),
-        numero("SaidaAtual", u.CXValorAtual(q, "SAIDA")),
-    }));
+                                       mensal("saldo", [&](TMes m) { return u.CXSaldoMes(q, m); }),
+                                       mensal("entradas", [&](TMes m) { return u.CXEntradaMes(q, m); }),
+                                       mensal("saidas", [&](TMes m) { return u.CXSaidaMes(q, m); }),
+                                       numero("saldoAtual", u.CXValorAtual(q, "SALDO")),
+                                       numero("EntradaAtual", u.CXValorAtual(q, "ENTRADA")),
+                                       numero("SaidaAtual", u.CXValorAtual(q, "SAIDA")),
+                                   }));
     raiz.push_back(objeto("cadastros", {
-        texto("produtos", u.QtdCadastros(q, "P")),
-        texto("clientes", u.QtdCadastros(q, "C")),
-        texto("usuarios", u.QtdCadastros(q, "U")),
-        texto("fornecedores", u.QtdCadastros(q, "F")),
-    }));
+                                           texto("produtos", u.QtdCadastros(q, "P")),
+                                           texto("clientes", u.QtdCadastros(q, "C")),
+                                           texto("usuarios", u.QtdCadastros(q, "U")),
+                                           texto("fornecedores", u.QtdCadastros(q, "F")),
+                                       }));
     raiz.push_back(objeto("contasReceber", {
-        mensal("receber", [&](TMes m) { return u.TotalCReceber(q, m); }),
-        mensal("recebidas", [&](TMes m) { return u.TotalCRecebidas(q, m); }),
-        numero("vencidasAtual", u.TotalCReceberAtual(q, "VENCIDAS")),
-        numero("pendentesAtual", u.TotalCReceberAtual(q, "PENDENTES")),
-        numero("pagasAtual", u.TotalCReceberAtual(q, "PAGAS")),
-    }));
-    raiz.push_back(objeto("contasPagar", {
-        mensal("pagas", [&](TMes m) { return u.TotalCPagar(q, m); }),
-        mensal("pendendentes", [&](TMes m) { return u.TotalCPagarPendentes(q, m); }),
-        numero("vencidasAtual", u.TotalCPagarAtual(q, "VENCIDAS")),
-        numero("pendentesAtual", u.TotalCPagarAtual(q, "PENDENTES")),
-        numero("pagasAtual", u.TotalCPagarAtual(q, "PAGAS")),
-    }));
+                                               mensal("receber", [&](TMes m) { return u.TotalCReceber(q, m); }),
+                                               mensal("recebidas", [&](TMes m) { return u.TotalCRecebidas(q, m); }),
+                                               numero("vencidasAtual", u.TotalCReceberAtual(q, "VENCIDAS")),
+                                               numero("pendentesAtual", u.TotalCReceberAtual(q, "PENDENTES")),
+                                               numero("pagasAtual", u.TotalCReceberAtual(q, "PAGAS")),
+                                           }));
+    raiz.push_back(
+        objeto("contasPagar", {
+                                  mensal("pagas", [&](TMes m) { return u.TotalCPagar(q, m); }),
+                                  mensal("pendendentes", [&](TMes m) { return u.TotalCPagarPendentes(q, m); }),
+                                  numero("vencidasAtual", u.TotalCPagarAtual(q, "VENCIDAS")),
+                                  numero("pendentesAtual", u.TotalCPagarAtual(q, "PENDENTES")),
+                                  numero("pagasAtual", u.TotalCPagarAtual(q, "PAGAS")),
+                              }));
     {
         M caixas = numero("caixasAbertos", u.ListaCaixasAbertos());
         caixas.forma = M::Caixas;
@@ -173,35 +175,42 @@ QString MontarResumo(Unidade& u, Consulta& q) {
         const auto& vx = u.VCanceladas;
         const auto& vd = u.vRelDiario;
         const auto& vu = u.VUsuarios;
-        lucros.push_back(objeto("relatorioVendas", {
-            objeto("concluidas", {
-                numero("valorVendas", &vc.valorVendas),
-                numero("quantidadeVendas", &vc.quantidadeVendas),
-                numero("totalDescontos", &vc.totalDescontos),
-                numero("totalLucros", &vc.totalLucros),
-                numero("TicketMedio", &vc.TicketMedio),
-                texto("TempoMedioAtendimento", QStringLiteral("00:00:00")),
-                numero("QuantidadeProdutosVendidos", &vc.QuantidadeProdutosVendidos),
-            }),
-            objeto("canceladas", {
-                numero("valorVendas", &vx.valorVendas),
-                numero("LurosPerdidos", &vx.LurosPerdidos),
-                numero("QuantidadeProdutosPerdidos", &vx.QuantidadeProdutosPerdidos),
-                numero("QuantidadeVendasPerdidas", &vx.QuantidadeVendasPerdidas),
-            }),
-            objeto("diario", {
-                numero("vendasDia", &vd.VendasDiarias),
-                numero("lucroDia", &vd.LucroDiario),
-            }, M::Diario),
-            objeto("vendasUsuarios", {
-                texto("usuario", &vu.usuario),
-                texto("totalVendas", &vu.totalVendas),
-                texto("comissoes", &vu.comissoes),
-                numero("quantidadeVendas", &vu.quantidadeVendas),
-                numero("quantidadeProdutos", &vu.quantidadeProdutos),
-                texto("tempoAtendimento", QStringLiteral("00:00:00")),
-            }, M::UmObjeto),
-        }));
+        lucros.push_back(objeto("relatorioVendas",
+                                {
+                                    objeto("concluidas",
+                                           {
+                                               numero("valorVendas", &vc.valorVendas),
+                                               numero("quantidadeVendas", &vc.quantidadeVendas),
+                                               numero("totalDescontos", &vc.totalDescontos),
+                                               numero("totalLucros", &vc.totalLucros),
+                                               numero("TicketMedio", &vc.TicketMedio),
+                                               texto("TempoMedioAtendimento", QStringLiteral("00:00:00")),
+                                               numero("QuantidadeProdutosVendidos", &vc.QuantidadeProdutosVendidos),
+                                           }),
+                                    objeto("canceladas",
+                                           {
+                                               numero("valorVendas", &vx.valorVendas),
+                                               numero("LurosPerdidos", &vx.LurosPerdidos),
+                                               numero("QuantidadeProdutosPerdidos", &vx.QuantidadeProdutosPerdidos),
+                                               numero("QuantidadeVendasPerdidas", &vx.QuantidadeVendasPerdidas),
+                                           }),
+                                    objeto("diario",
+                                           {
+                                               numero("vendasDia", &vd.VendasDiarias),
+                                               numero("lucroDia", &vd.LucroDiario),
+                                           },
+                                           M::Diario),
+                                    objeto("vendasUsuarios",
+                                           {
+                                               texto("usuario", &vu.usuario),
+                                               texto("totalVendas", &vu.totalVendas),
+                                               texto("comissoes", &vu.comissoes),
+                                               numero("quantidadeVendas", &vu.quantidadeVendas),
+                                               numero("quantidadeProdutos", &vu.quantidadeProdutos),
+                                               texto("tempoAtendimento", QStringLiteral("00:00:00")),
+                                           },
+                                           M::UmObjeto),
+                                }));
         M lucrosPresumidos = objeto("lucrosPresumidos", std::move(lucros));
         lucrosPresumidos.semRecuo = true;
         raiz.push_back(std::move(lucrosPresumidos));

@@ -298,8 +298,7 @@ constexpr const char* kSample = R"json(
 
 QString SampleDocument() {
     // Skip the literal's opening line break; the memo holds Windows line breaks.
-    static const QString text =
-        QString::fromUtf8(kSample + 1).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    static const QString text = QString::fromUtf8(kSample + 1).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
 }
 

@@ -64,10 +64,10 @@ QString ListaCaixasAbertos_2(const ConsultasContexto& contexto) {
         AppendJsonString(usuario, cx.usuario);
         sJSON += "{\"usuario\": " + QString::fromUtf8(usuario) + ", \"horaAbertura\": \"" + hora +
                  "\", \"dataAbertura\": \"" + data + "\", \"saldoInicial\": " + cx.saldoInicial +
-                 ", \"saldoAtual\": " + cx.saldoAtual + ", \"Entradas\": " + cx.Entradas + ", \"saidas\": " + cx.saidas +
-                 ", \"dinheiro\": " + cx.dinheiro + ", \"credito\": " + cx.credito + ", \"debito\": " + cx.debito +
-                 ", \"cheque\": " + cx.cheque + ", \"convenio\": " + cx.convenio + ", \"vRefeicao\": " + cx.vRefeicao +
-                 ", \"vCombustivel\": " + cx.vCombustivel + " }";
+                 ", \"saldoAtual\": " + cx.saldoAtual + ", \"Entradas\": " + cx.Entradas +
+                 ", \"saidas\": " + cx.saidas + ", \"dinheiro\": " + cx.dinheiro + ", \"credito\": " + cx.credito +
+                 ", \"debito\": " + cx.debito + ", \"cheque\": " + cx.cheque + ", \"convenio\": " + cx.convenio +
+                 ", \"vRefeicao\": " + cx.vRefeicao + ", \"vCombustivel\": " + cx.vCombustivel + " }";
         firstItem = false;
         qryCX.next();
     }

@@ -6,7 +6,8 @@ QString PostJson(const QString& url, const QByteArray& body, const net::PanelSet
     net::Request r;
     r.url = url;
     r.body = body;
-    r.headers = {"Content-Type: application/json; charset=utf-8", "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64)"};
+    r.headers = {"Content-Type: application/json; charset=utf-8",
+                 "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64)"};
     r.followRedirects = true;
     const bool bestSeller = kind == DetailKind::BestSeller;
     r.tls = bestSeller ? net::TlsRange::From10To12 : net::TlsRange::Only12;

@@ -42,61 +42,103 @@ using C = Conversion;
 
 // The bills' record, shared by payables and receivables.
 std::vector<DetailField> billFields() {
-    return {{"codigo", "codigo", C::Text},       {"fk_venda", "doc", C::Text},
-            {"data_emissao", "DTVENCIMENTO", C::DateTime}, {"descricao", "historico", C::Text},
-            {"valor", "valor", C::Number},       {"situacao", "situacao", C::Text}};
+    return {{"codigo", "codigo", C::Text},
+            {"fk_venda", "doc", C::Text},
+            {"data_emissao", "DTVENCIMENTO", C::DateTime},
+            {"descricao", "historico", C::Text},
+            {"valor", "valor", C::Number},
+            {"situacao", "situacao", C::Text}};
 }
 
 // In the order of DetailRoutineId.
 const DetailRoutine kRoutines[] = {
-    {sqlVendas, false, "vendas", "api_vendas.php",
+    {sqlVendas,
+     false,
+     "vendas",
+     "api_vendas.php",
      {{"codigo", "codigo", C::Text},
       {"fk_venda", "flag_nfce", C::Text},
       {"descricao", "hora", C::Time},
       {"data_emissao", "data_emissao", C::DateTime},
       {"valor", "total", C::Number},
       {"situacao", "situacao", C::Text}},
-     "VENDAS ", "Nenhum CANCELADOS encontrado.", "CANCELADO "},
-    {sqlVendasFiscal, false, "venda_nfe", "api_vendas_fiscal.php",
+     "VENDAS ",
+     "Nenhum CANCELADOS encontrado.",
+     "CANCELADO "},
+    {sqlVendasFiscal,
+     false,
+     "venda_nfe",
+     "api_vendas_fiscal.php",
      {{"codigo", "numero", C::Text},
       {"data_emissao", "data_emissao", C::DateTime},
       {"total", "total", C::Number},
       {"situacao", "nome", C::Text}},
-     "NFE ", "Nenhum VENDA NFE encontrado.", "FISCAL "},
-    {sqlForma, false, "forma", "api_forma.php",
+     "NFE ",
+     "Nenhum VENDA NFE encontrado.",
+     "FISCAL "},
+    {sqlForma,
+     false,
+     "forma",
+     "api_forma.php",
      {{"codigo", "codigo", C::Text},
       {"fk_venda", "vendas_master", C::Text},
       {"data_emissao", "data_emissao", C::DateTime},
       {"descricao", "descricao", C::Text},
       {"valor", "valor", C::Number},
       {"situacao", "situacao", C::Text}},
-     "FORMA ", QStringLiteral("Tabela Forma não fiscal vazia."), ""},
-    {sqlFormaNfce, false, "nfce", "api_nfce.php",
+     "FORMA ",
+     QStringLiteral("Tabela Forma não fiscal vazia."),
+     ""},
+    {sqlFormaNfce,
+     false,
+     "nfce",
+     "api_nfce.php",
      {{"codigo", "codigo", C::Text},
       {"data_emissao", "data_emissao", C::DateTime},
       {"descricao", "descricao", C::Text},
       {"valor", "valor", C::Number},
       {"situacao", "situacao", C::Text}},
-     "nfce ", "Tabela Forma fiscal vazia.", ""},
+     "nfce ",
+     "Tabela Forma fiscal vazia.",
+     ""},
     {sqlPagar, true, "pagar", "api_pagar.php", billFields(), "A PAGAR ", "Tabela Pagar vazia.", ""},
     {sqlReceber, true, "receber", "api_receber.php", billFields(), "RECEBER ", "Tabela Pagar Receber.", ""},
-    {sqlLucro, false, "lucro", "api_lucro.php",
+    {sqlLucro,
+     false,
+     "lucro",
+     "api_lucro.php",
      {{"fk_venda", "MargemPercentual", C::Text},
       {"descricao", "", C::ClockMonthYear},
       {"data_emissao", "data_emissao", C::DateTime},
       {"valor", "TotalLucro", C::Number}},
-     "LUCRO", QStringLiteral("Lucro não encontrado."), ""},
-    {sqlProdutosMais, false, "produto_mais", "api_produto_mais.php",
+     "LUCRO",
+     QStringLiteral("Lucro não encontrado."),
+     ""},
+    {sqlProdutosMais,
+     false,
+     "produto_mais",
+     "api_produto_mais.php",
      {{"codigo", "codigo", C::Text}, {"fk_venda", "qtd", C::Text}, {"descricao", "descricao", C::Text}},
-     "PRODUTO MAIS ", "Nenhum Produto encontrado.", "", true},
-    {sqlCompras, false, "compras", "api_compras.php",
+     "PRODUTO MAIS ",
+     "Nenhum Produto encontrado.",
+     "",
+     true},
+    {sqlCompras,
+     false,
+     "compras",
+     "api_compras.php",
      {{"codigo", "id", C::Text},
       {"fk_venda", "nr_nota", C::Text},
       {"data_emissao", "dtemissao", C::DateTime},
       {"total", "total", C::Number},
       {"situacao", "status", C::Text}},
-     "COMPRAS ", "Tabela compras vazia.", ""},
-    {sqlQualidade, true, "qualidade", "api_qualidade.php",
+     "COMPRAS ",
+     "Tabela compras vazia.",
+     ""},
+    {sqlQualidade,
+     true,
+     "qualidade",
+     "api_qualidade.php",
      {{"codigo", "codigo", C::Text},
       {"fk_venda", "numero_serie", C::Text},
       {"descricao", "descricao", C::Text},
@@ -104,7 +146,9 @@ const DetailRoutine kRoutines[] = {
       {"data_emissao", "DATA_BAIXA", C::DateTime},
       {"valor", "quantidade", C::Number},
       {"situacao", "situacao", C::Text}},
-     "QUALDIDADE ", "Nenhum Qualidade encontrado.", "Erro na QUALIDADE "},
+     "QUALDIDADE ",
+     "Nenhum Qualidade encontrado.",
+     "Erro na QUALIDADE "},
 };
 
 // The driver's message on one line: the server's status vector comes in several. Some
@@ -124,16 +168,15 @@ struct Column {
 QString textValue(const QVariant& v, bool fixedChar, QChar decimalSeparator) {
     if (v.isNull()) return {};
     switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        // A computed figure as the data layer shows it: the regional decimal mark.
-        QString s = QString::fromLatin1(FormatNumber(v.toDouble()));
-        if (decimalSeparator != QChar('.')) s.replace('.', decimalSeparator);
-        return s;
-    }
-    case QMetaType::QString: return fixedChar ? TrimCharPadding(v.toString()) : v.toString();
-    default:
-        return v.toString();
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            // A computed figure as the data layer shows it: the regional decimal mark.
+            QString s = QString::fromLatin1(FormatNumber(v.toDouble()));
+            if (decimalSeparator != QChar('.')) s.replace('.', decimalSeparator);
+            return s;
+        }
+        case QMetaType::QString: return fixedChar ? TrimCharPadding(v.toString()) : v.toString();
+        default: return v.toString();
     }
 }
 
@@ -196,11 +239,11 @@ bool writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString&
             }
             const QVariant v = q.value(cols[i].index);
             switch (f.conversion) {
-            case C::Text: json.string(textValue(v, cols[i].fixedChar, decimalSeparator)); break;
-            case C::Number: json.number(v.isNull() ? 0.0 : v.toDouble()); break;
-            case C::DateTime: AppendDateTimeText(json, v); break;
-            case C::Time: AppendTimeText(json, v); break;
-            case C::ClockMonthYear: break;
+                case C::Text: json.string(textValue(v, cols[i].fixedChar, decimalSeparator)); break;
+                case C::Number: json.number(v.isNull() ? 0.0 : v.toDouble()); break;
+                case C::DateTime: AppendDateTimeText(json, v); break;
+                case C::Time: AppendTimeText(json, v); break;
+                case C::ClockMonthYear: break;
             }
         }
         json.endObject();

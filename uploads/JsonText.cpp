@@ -85,22 +85,22 @@ void AppendJsonString(QByteArray& out, QStringView value) {
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '/': out += "\\/"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
+                    out += esc;
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
         ++i;
     }
@@ -129,7 +129,8 @@ int formatNumberTo(double value, char* out) {
     std::snprintf(buf, sizeof buf, "%.14e", value);
     // Near the largest double, 15 digits round past it and the text would read back as infinite
     // (a JSON reader rejects it): there the 17 digits that read back exactly are written.
-    if (std::fabs(value) >= 1e308 && std::isinf(std::strtod(buf, nullptr))) std::snprintf(buf, sizeof buf, "%.16e", value);
+    if (std::fabs(value) >= 1e308 && std::isinf(std::strtod(buf, nullptr)))
+        std::snprintf(buf, sizeof buf, "%.16e", value);
     const bool negative = buf[0] == '-';
     const char* p = buf + (negative ? 1 : 0);
     char digits[24];
@@ -187,17 +188,15 @@ QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 QDateTime ValueAsDateTime(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return ZeroDateTime();
     switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0));
-    case QMetaType::QTime:
-        return QDateTime(QDate(1899, 12, 30), value.toTime());
-    case QMetaType::QDateTime:
-        return value.toDateTime();
-    default: {
-        const QDateTime dt = value.toDateTime();
-        if (!dt.isValid()) throw std::runtime_error("'" + value.toString().toStdString() + "' is not a valid date and time");
-        return dt;
-    }
+        case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
+        case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), value.toTime());
+        case QMetaType::QDateTime: return value.toDateTime();
+        default: {
+            const QDateTime dt = value.toDateTime();
+            if (!dt.isValid())
+                throw std::runtime_error("'" + value.toString().toStdString() + "' is not a valid date and time");
+            return dt;
+        }
     }
 }
 
@@ -224,22 +223,21 @@ bool plainDateTime(const QVariant& value, QDate& d, QTime& t) {
         return true;
     }
     switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        d = value.toDate();
-        t = QTime(0, 0);
-        return d.isValid();
-    case QMetaType::QTime:
-        d = QDate(1899, 12, 30);
-        t = value.toTime();
-        return t.isValid();
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        d = dt.date();
-        t = dt.time();
-        return d.isValid() && t.isValid();
-    }
-    default:
-        return false;
+        case QMetaType::QDate:
+            d = value.toDate();
+            t = QTime(0, 0);
+            return d.isValid();
+        case QMetaType::QTime:
+            d = QDate(1899, 12, 30);
+            t = value.toTime();
+            return t.isValid();
+        case QMetaType::QDateTime: {
+            const QDateTime dt = value.toDateTime();
+            d = dt.date();
+            t = dt.time();
+            return d.isValid() && t.isValid();
+        }
+        default: return false;
     }
 }
 

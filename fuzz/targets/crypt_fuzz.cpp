@@ -1,7 +1,7 @@
 // The unscrambler on any text: a result or std::invalid_argument, nothing else; and every text of
 // codes 1 to 254 comes back from its scrambled form.
-#include "fuzz/targets/FuzzCheck.h"
 #include "base/Crypt.h"
+#include "fuzz/targets/FuzzCheck.h"
 
 #include <QString>
 #include <stdexcept>
@@ -14,8 +14,7 @@ int FuzzCrypt(const uint8_t* data, size_t size) {
         try {
             const QString plain = CryptText("D", src);
             FUZZ_CHECK(plain.size() <= src.size() / 2);
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
     }
 
     QString plain = QString::fromLatin1(bytes);

@@ -1,7 +1,7 @@
 // The settings-file reader: any bytes parse; reads stay in their bounds; a write changes exactly
 // the key written; a serialized file reads back the same.
-#include "fuzz/targets/FuzzCheck.h"
 #include "base/IniFile.h"
+#include "fuzz/targets/FuzzCheck.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +15,7 @@ struct Name {
     const char* key;
 };
 // The names the program reads and writes, plus a section the files never hold.
-constexpr Name kNames[] = {{"BD", "Path"}, {"BD", "IP"},         {"BD", "PORT"},      {"BD", "USER"},
+constexpr Name kNames[] = {{"BD", "Path"}, {"BD", "IP"},          {"BD", "PORT"},     {"BD", "USER"},
                            {"BD", "PASS"}, {"Config", "Minutos"}, {"Config", "Liga"}, {"Novo", "Chave"}};
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 
@@ -69,7 +69,9 @@ int FuzzIniFile(const uint8_t* data, size_t size) {
         for (int k = 0; k < kNameCount; ++k) {
             const QString now = f->readString(kNames[k].section, kNames[k].key, "<none>");
             if (&kNames[k] == &target) {
-                if (now != expectedRead(value)) std::fprintf(stderr, "wrote [%s] read [%s]\n", qPrintable(expectedRead(value).toUtf8().toHex(' ')), qPrintable(now.toUtf8().toHex(' ')));
+                if (now != expectedRead(value))
+                    std::fprintf(stderr, "wrote [%s] read [%s]\n", qPrintable(expectedRead(value).toUtf8().toHex(' ')),
+                                 qPrintable(now.toUtf8().toHex(' ')));
                 FUZZ_CHECK(now == expectedRead(value));
             } else {
                 FUZZ_CHECK(now == before[k]);

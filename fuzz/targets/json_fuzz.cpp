@@ -25,7 +25,8 @@ public:
     QString text() {
         const size_t len = byte();
         QString s;
-        for (size_t i = 0; i < len && pos_ + 1 < n_; ++i, pos_ += 2) s += QChar(char16_t(d_[pos_] | (d_[pos_ + 1] << 8)));
+        for (size_t i = 0; i < len && pos_ + 1 < n_; ++i, pos_ += 2)
+            s += QChar(char16_t(d_[pos_] | (d_[pos_ + 1] << 8)));
         return s;
     }
     double number() {
@@ -45,7 +46,8 @@ private:
 // What a text can be after a trip through UTF-8: a lone surrogate has no UTF-8 form. A leading
 // U+FEFF is part of the text (QString::fromUtf8 would drop it).
 QString throughUtf8(const QString& s) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return utf8(s.toUtf8());
 }
 
@@ -116,8 +118,10 @@ int FuzzJsonText(const uint8_t* data, size_t size) {
     stack.push_back({false, {}, {}, {}});
     auto add = [&](const QJsonValue& v) {
         Open& top = stack.back();
-        if (top.object) top.obj.insert(top.key, v);
-        else top.arr.append(v);
+        if (top.object)
+            top.obj.insert(top.key, v);
+        else
+            top.arr.append(v);
     };
     auto keyIfObject = [&]() {
         if (!stack.back().object) return;
@@ -130,41 +134,47 @@ int FuzzJsonText(const uint8_t* data, size_t size) {
     };
     while (!in.empty()) {
         switch (in.byte() % 5) {
-        case 0: {
-            keyIfObject();
-            const QString s = in.text();
-            json.string(s);
-            add(throughUtf8(s));
-            break;
-        }
-        case 1: {
-            keyIfObject();
-            const double v = in.number();
-            json.number(v);
-            add(std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null));
-            break;
-        }
-        case 2:
-        case 3:
-            if (stack.size() >= 200) break;
-            keyIfObject();
-            if (in.byte() & 1) json.beginObject(), stack.push_back({true, {}, {}, {}});
-            else json.beginArray(), stack.push_back({false, {}, {}, {}});
-            break;
-        case 4:
-            if (stack.size() == 1) break;
-            Open done = std::move(stack.back());
-            stack.pop_back();
-            if (done.object) json.endObject(), add(done.obj);
-            else json.endArray(), add(done.arr);
-            break;
+            case 0: {
+                keyIfObject();
+                const QString s = in.text();
+                json.string(s);
+                add(throughUtf8(s));
+                break;
+            }
+            case 1: {
+                keyIfObject();
+                const double v = in.number();
+                json.number(v);
+                add(std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null));
+                break;
+            }
+            case 2:
+            case 3:
+                if (stack.size() >= 200) break;
+                keyIfObject();
+                if (in.byte() & 1)
+                    json.beginObject(), stack.push_back({true, {}, {}, {}});
+                else
+                    json.beginArray(), stack.push_back({false, {}, {}, {}});
+                break;
+            case 4:
+                if (stack.size() == 1) break;
+                Open done = std::move(stack.back());
+                stack.pop_back();
+                if (done.object)
+                    json.endObject(), add(done.obj);
+                else
+                    json.endArray(), add(done.arr);
+                break;
         }
     }
     while (stack.size() > 1) {
         Open done = std::move(stack.back());
         stack.pop_back();
-        if (done.object) json.endObject(), add(done.obj);
-        else json.endArray(), add(done.arr);
+        if (done.object)
+            json.endObject(), add(done.obj);
+        else
+            json.endArray(), add(done.arr);
     }
     json.endArray();
 

@@ -21,7 +21,9 @@ bool InterfaceConnectivity::isOnline() {
     const auto all = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& i : all) {
         const auto f = i.flags();
-        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) || (f & QNetworkInterface::IsLoopBack)) continue;
+        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
+            (f & QNetworkInterface::IsLoopBack))
+            continue;
         if (!i.addressEntries().isEmpty()) return true;
     }
     return false;
@@ -73,10 +75,16 @@ RegionalSettings LocaleRegional::settings() const {
     QString date = loc.dateFormat(QLocale::ShortFormat);
     QString time = loc.timeFormat(QLocale::LongFormat);
     for (QChar c : date) {
-        if (!c.isLetter()) { rs.dateSeparator = c; break; }
+        if (!c.isLetter()) {
+            rs.dateSeparator = c;
+            break;
+        }
     }
     for (QChar c : time) {
-        if (!c.isLetter()) { rs.timeSeparator = c; break; }
+        if (!c.isLetter()) {
+            rs.timeSeparator = c;
+            break;
+        }
     }
     // The long time text has no time zone.
     time.remove(QLatin1Char('t'));
@@ -123,11 +131,16 @@ void XdgAutostart::apply(const QString& name, bool enable) {
     auto escaped = [](const QString& v) {
         QString out;
         for (QChar c : v) {
-            if (c == '\\') out += "\\\\";
-            else if (c == '\n') out += "\\n";
-            else if (c == '\t') out += "\\t";
-            else if (c == '\r') out += "\\r";
-            else out += c;
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '\n')
+                out += "\\n";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c == '\r')
+                out += "\\r";
+            else
+                out += c;
         }
         return out;
     };
@@ -143,15 +156,16 @@ void XdgAutostart::apply(const QString& name, bool enable) {
         }
         return escaped(quoted.join(' ')).replace('%', "%%");
     };
-    const QString text = QStringLiteral(
-                             "[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=%1\n"
-                             "Exec=%2\n"
-                             "Path=%3\n"
-                             "Terminal=false\n"
-                             "X-GNOME-Autostart-enabled=true\n")
-                             .arg(escaped(name), exec(QStringList{executable_} + args_), escaped(QFileInfo(executable_).absolutePath()));
+    const QString text =
+        QStringLiteral(
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=%1\n"
+            "Exec=%2\n"
+            "Path=%3\n"
+            "Terminal=false\n"
+            "X-GNOME-Autostart-enabled=true\n")
+            .arg(escaped(name), exec(QStringList{executable_} + args_), escaped(QFileInfo(executable_).absolutePath()));
     QDir().mkpath(dir_);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {

@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -44,7 +44,10 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     auto label = [&](TLabel TForm1::*m, const char* name) {
         auto* l = new QLabel;
         l->setObjectName(name);
-        return bind<QLabel>(l, [this, m](QLabel* w) { pullCommon(w, form_.*m); w->setText((form_.*m).Caption); });
+        return bind<QLabel>(l, [this, m](QLabel* w) {
+            pullCommon(w, form_.*m);
+            w->setText((form_.*m).Caption);
+        });
     };
     auto check = [&](TCheckBox TForm1::*m, const char* name) {
         auto* c = new QCheckBox;
@@ -76,7 +79,10 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
         auto* b = new QPushButton;
         b->setObjectName(name);
         connect(b, &QPushButton::clicked, this, [this, click] { form_.guarded(click); });
-        return bind<QPushButton>(b, [this, m](QPushButton* w) { pullCommon(w, form_.*m); w->setText((form_.*m).Caption); });
+        return bind<QPushButton>(b, [this, m](QPushButton* w) {
+            pullCommon(w, form_.*m);
+            w->setText((form_.*m).Caption);
+        });
     };
     auto memo = [&](TMemo TForm1::*m, const char* name, bool readOnly, Qt::Alignment align = Qt::AlignLeft) {
         auto* t = new QPlainTextEdit;
@@ -85,7 +91,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
         QTextOption option = t->document()->defaultTextOption();
         option.setAlignment(align);
         t->document()->setDefaultTextOption(option);
-        if (!readOnly) connect(t, &QPlainTextEdit::textChanged, this, [this, m, t] { (form_.*m).Text = t->toPlainText(); });
+        if (!readOnly)
+            connect(t, &QPlainTextEdit::textChanged, this, [this, m, t] { (form_.*m).Text = t->toPlainText(); });
         return bind<QPlainTextEdit>(t, [this, m](QPlainTextEdit* w) {
             QSignalBlocker b(w);
             QString shown = (form_.*m).Text;
@@ -98,10 +105,12 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
         d->setObjectName(name);
         d->setCalendarPopup(true);
         d->setDisplayFormat("dd/MM/yyyy");
-        connect(d, &QDateEdit::dateChanged, this, [this, m](const QDate& v) {
-            (form_.*m).Date = QDateTime(v, (form_.*m).Date.time());
+        connect(d, &QDateEdit::dateChanged, this,
+                [this, m](const QDate& v) { (form_.*m).Date = QDateTime(v, (form_.*m).Date.time()); });
+        return bind<QDateEdit>(d, [this, m](QDateEdit* w) {
+            QSignalBlocker b(w);
+            w->setDate((form_.*m).Date.date());
         });
-        return bind<QDateEdit>(d, [this, m](QDateEdit* w) { QSignalBlocker b(w); w->setDate((form_.*m).Date.date()); });
     };
 
     // Title row
@@ -140,9 +149,12 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     auto* cfg = new QWidget;
     auto* cfgL = new QVBoxLayout(cfg);
     for (auto [m, n] : std::initializer_list<std::pair<TCheckBox TForm1::*, const char*>>{
-             {&TForm1::chkIniciarWindows, "chkIniciarWindows"}, {&TForm1::chk_notificacao, "chk_notificacao"},
-             {&TForm1::chkSincVendas, "chkSincVendas"}, {&TForm1::chkSincNFe, "chkSincNFe"},
-             {&TForm1::chkVendasApp, "chkVendasApp"}, {&TForm1::chkPagareReceber, "chkPagareReceber"}}) {
+             {&TForm1::chkIniciarWindows, "chkIniciarWindows"},
+             {&TForm1::chk_notificacao, "chk_notificacao"},
+             {&TForm1::chkSincVendas, "chkSincVendas"},
+             {&TForm1::chkSincNFe, "chkSincNFe"},
+             {&TForm1::chkVendasApp, "chkVendasApp"},
+             {&TForm1::chkPagareReceber, "chkPagareReceber"}}) {
         cfgL->addWidget(check(m, n));
     }
     auto* tipo = new QGroupBox("Tipo");
@@ -167,7 +179,9 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     // "DESLIGAR" lies over "LIGAR": one place, the upper one shown when both are visible.
     auto* ligar = button(&TForm1::btn_ligar, "btn_ligar", [this] { form_.btn_ligarClick(); });
     auto* desligar = button(&TForm1::btnDesligar, "btnDesligar", [this] { form_.btnDesligarClick(); });
-    pullers_.push_back([this, ligar] { if (form_.btnDesligar.Visible) ligar->setVisible(false); });
+    pullers_.push_back([this, ligar] {
+        if (form_.btnDesligar.Visible) ligar->setVisible(false);
+    });
     autoL->addWidget(ligar);
     autoL->addWidget(desligar);
     cfgL->addWidget(auto_);
@@ -191,7 +205,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     auto* senha = edit(&TForm1::editSenha, "editSenha", [this] { form_.editSenhaChange(); });
     senha->setEchoMode(QLineEdit::Password);
     empL->addWidget(senha);
-    empL->addWidget(button(&TForm1::cxButton_enviar_empresa, "cxButton_enviar_empresa", [this] { form_.cxButton_enviar_empresaClick(); }));
+    empL->addWidget(button(&TForm1::cxButton_enviar_empresa, "cxButton_enviar_empresa",
+                           [this] { form_.cxButton_enviar_empresaClick(); }));
     empL->addStretch(1);
     tabs->addTab(emp, "Empresa");
 

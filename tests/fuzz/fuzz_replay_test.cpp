@@ -37,7 +37,8 @@ TEST_P(FuzzReplay, SeedsAndKeptCrashesKeepEveryProperty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
-                         ::testing::Values(Case{"ini", velorix::fuzz::FuzzIniFile}, Case{"crypt", velorix::fuzz::FuzzCrypt},
+                         ::testing::Values(Case{"ini", velorix::fuzz::FuzzIniFile},
+                                           Case{"crypt", velorix::fuzz::FuzzCrypt},
                                            Case{"form", velorix::fuzz::FuzzFormEncoding},
                                            Case{"json", velorix::fuzz::FuzzJsonText}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -3,8 +3,8 @@
 // data set's "now". Each test process builds its own database.
 
 #include "metrics/uConsultas.h"
-#include "tests/metrics/QtPrinters.h"
 #include "shell/Principal.h"
+#include "tests/metrics/QtPrinters.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/FormHarness.h"
 #include "tests/support/MetricsData.h"

@@ -12,23 +12,24 @@ using velorix::metricstest::MetricsTest;
 namespace {
 
 QStringList campos(const caixasAbertos& c) {
-    return {c.usuario, c.horaAbertura, c.dataAbertura, c.saldoInicial, c.saldoAtual, c.Entradas, c.saidas, c.dinheiro,
-            c.credito, c.debito, c.cheque, c.convenio, c.vRefeicao, c.vpix, c.vCombustivel};
+    return {c.usuario,  c.horaAbertura, c.dataAbertura, c.saldoInicial, c.saldoAtual,
+            c.Entradas, c.saidas,       c.dinheiro,     c.credito,      c.debito,
+            c.cheque,   c.convenio,     c.vRefeicao,    c.vpix,         c.vCombustivel};
 }
 
 // Register 1: movements of ana in batch 10 are 150 + 100 in, 20 out (bruno's 500 is not hers);
 // payments of completed sale 301: D 30 (+ a 0.00 one; the cancelled 7.00 left out), C 20, E 10,
 // Q 5, V 4, R 3, O 2 + I 25.
-const QStringList kCaixa1 = {"ana", "08:05:30", "14/03/2025", "150.00", "230.00", "250.00", "20.00", "30.00",
-                             "20.00", "10.00", "5.00", "4.00", "3.00", "", "27.00"};
+const QStringList kCaixa1 = {"ana",   "08:05:30", "14/03/2025", "150.00", "230.00", "250.00", "20.00", "30.00",
+                             "20.00", "10.00",    "5.00",       "4.00",   "3.00",   "",       "27.00"};
 // Register 2: no opening movement; 28 in, 30 out; payments of bruno's sales 302 (D 10, E 8, I 5)
 // and 308 of yesterday (D 9), not ana's 307.
 const QStringList kCaixa2 = {"bruno", "00:00:00", "13/03/2025", "0.00", "-2.00", "28.00", "30.00", "19.00",
-                             "0.00", "8.00", "0.00", "0.00", "0.00", "", "5.00"};
+                             "0.00",  "8.00",     "0.00",       "0.00", "0.00",  "",      "5.00"};
 
-const QStringList kChaves = {"usuario", "horaAbertura", "dataAbertura", "saldoInicial", "saldoAtual", "Entradas",
-                             "saidas", "dinheiro", "credito", "debito", "cheque", "convenio", "vRefeicao", "vpix",
-                             "vCombustivel"};
+const QStringList kChaves = {"usuario",  "horaAbertura", "dataAbertura", "saldoInicial", "saldoAtual",
+                             "Entradas", "saidas",       "dinheiro",     "credito",      "debito",
+                             "cheque",   "convenio",     "vRefeicao",    "vpix",         "vCombustivel"};
 
 // The item as the summary document carries it.
 QString item(const QStringList& c) {

@@ -23,6 +23,7 @@ void expectFigures(uConsultas& u, ErpQuery& q, std::initializer_list<Figure> fig
 
 TEST_F(MetricsTest, MonthlySeries) {
     switches(true, true);
+    // clang-format off
     expectFigures(*unit, *qryAux, {
         // notes: NFC-e + NF-e of the code, month bounds included
         {"NFs T jan: nfce 11.11 (31st) + nfe 505 0.90", [](auto& u, auto& q) { return u.NFsTotalMes(q, tmjaneiro, "T"); }, "12.01"},
@@ -62,13 +63,17 @@ TEST_F(MetricsTest, MonthlySeries) {
         {"Lucros mar", [](auto& u, auto& q) { return u.LucrosPresumidosGanhos(q, tmmarco); }, "90.50"},
         {"Lucros apr: 401 has no items", [](auto& u, auto& q) { return u.LucrosPresumidosGanhos(q, tmabril); }, "0"},
     });
+    // clang-format on
     // one-row results end their transactions by themselves
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 
 TEST_F(MetricsTest, SalesAndNfePartsFollowTheSwitchesAtCallTime) {
     // february "F": sale 201 50.00, NF-e 507 7.50
-    struct Case { bool vendas, nfe; const char* expected; };
+    struct Case {
+        bool vendas, nfe;
+        const char* expected;
+    };
     const Case cases[] = {{true, true, "57.50"}, {true, false, "50.00"}, {false, true, "7.50"}, {false, false, ""}};
     for (const auto& c : cases) {
         switches(c.vendas, c.nfe);
@@ -78,6 +83,7 @@ TEST_F(MetricsTest, SalesAndNfePartsFollowTheSwitchesAtCallTime) {
 
 TEST_F(MetricsTest, CurrentStateAndCounts) {
     switches(true, true);
+    // clang-format off
     expectFigures(*unit, *qryAux, {
         // today's payments: total of completed payments with an amount, of today's sales 301, 302, 307
         {"FPG D: 35.00 + 10.00 + 6.00 (cancelled, zero-amount and yesterday's left out)", [](auto& u, auto& q) { return u.VendasFPGTotalMes(q, "D"); }, "51.00"},
@@ -104,6 +110,7 @@ TEST_F(MetricsTest, CurrentStateAndCounts) {
         {"CP PENDENTES: 1 + 3 + 4", [](auto& u, auto& q) { return u.TotalCPagarAtual(q, "PENDENTES"); }, "278.33"},
         {"CP PAGAS: 2", [](auto& u, auto& q) { return u.TotalCPagarAtual(q, "PAGAS"); }, "80.00"},
     });
+    // clang-format on
 
     // with "Qualidade": serial items written off from 1 March to 31 May (rows 2, 3, 4)
     form->chkQualidade.Checked = true;
@@ -142,11 +149,13 @@ TEST_F(MetricsTest, TopProdutosWithSevenThreeAndNoProducts) {
     };
     const Case cases[] = {
         // sale 101: product k in 8 - k items; Oleo (1 item) is the seventh
-        {"january, seven products", QDate(2025, 1, 20),
+        {"january, seven products",
+         QDate(2025, 1, 20),
          {"Arroz", "7", "Feijao", "6", "Cafe", "5", "Acucar", "4", "Leite", "3", "Sal", "2"}},
         // items of completed sales: Arroz in 301, 302, 303; Cafe in 301, 306; Feijao in 302
         // (its item of 301 is cancelled); ranks 4 to 6 repeat the third
-        {"march, three products", QDate(2025, 3, 14),
+        {"march, three products",
+         QDate(2025, 3, 14),
          {"Arroz", "3", "Cafe", "2", "Feijao", "1", "Feijao", "1", "Feijao", "1", "Feijao", "1"}},
         {"june, no sales", QDate(2025, 6, 10), {"", "", "", "", "", "", "", "", "", "", "", ""}},
     };
@@ -194,7 +203,10 @@ TEST_F(MetricsTest, RelatorioVendasConcluidasKeepsFieldsOfSwitchedOffParts) {
 TEST_F(MetricsTest, OtherReports) {
     // cancelled, march: sales 304 (15.00, Cafe 1 x (15 - 8)) and 305 (0.00, Feijao 2 x (6 - 3.50));
     //   only 304 has a total above 0; NF-e 503 (12.00, Sal 3 x (4 - 1))
-    struct Canceladas { bool vendas, nfe; QStringList fields; };
+    struct Canceladas {
+        bool vendas, nfe;
+        QStringList fields;
+    };
     const Canceladas canceladas[] = {
         {true, false, {"15.00", "12.00", "3", "1"}},
         {false, true, {"12.00", "9.00", "3", "1"}},
@@ -205,14 +217,18 @@ TEST_F(MetricsTest, OtherReports) {
         switches(c.vendas, c.nfe);
         unit->RelatorioVendasCanceladas(*qryAux);
         const Vendascanceladas& v = unit->VCanceladas;
-        EXPECT_EQ(QStringList({v.valorVendas, v.LurosPerdidos, v.QuantidadeProdutosPerdidos, v.QuantidadeVendasPerdidas}),
-                  c.fields)
+        EXPECT_EQ(
+            QStringList({v.valorVendas, v.LurosPerdidos, v.QuantidadeProdutosPerdidos, v.QuantidadeVendasPerdidas}),
+            c.fields)
             << c.vendas << c.nfe;
     }
 
     // users, march: ana's joined rows 301 x2, 303 x1 (240.00, 18 units) come first; the NF-e
     // statement has bruno only: 501 x2, 502 x1 (145.00, 11 units)
-    struct Usuarios { bool vendas, nfe; QStringList fields; };
+    struct Usuarios {
+        bool vendas, nfe;
+        QStringList fields;
+    };
     const Usuarios usuarios[] = {
         {true, false, {"ana", "240.00", "0", "3", "18"}},
         {false, true, {"bruno", "145.00", "0", "3", "11"}},

@@ -1,7 +1,7 @@
 // The query object against the real Firebird server: parameters by position, reading rules,
 // errors with the server's message, and no transaction left behind.
-#include "erp/ErpQuery.h"
 #include "erp/Conexao.h"
+#include "erp/ErpQuery.h"
 #include "tests/support/ErpFixture.h"
 
 #include <QDate>
@@ -17,14 +17,30 @@ class MetricsErpQuery : public ::testing::Test {
 protected:
     void SetUp() override {
         erp = velorix::testing::ErpFixture::create(QStringLiteral("erpquery"));
-        erp->exec("CREATE TABLE t (id INTEGER, s CHAR(1), v VARCHAR(10), n NUMERIC(15,2), q NUMERIC(15,3), "
-                  "d DATE, h TIME)");
-        erp->insert("t", {{"id", 1}, {"s", "F"}, {"v", "ana "}, {"n", 10.25}, {"q", 2.5}, {"d", QDate(2025, 3, 1)},
+        erp->exec(
+            "CREATE TABLE t (id INTEGER, s CHAR(1), v VARCHAR(10), n NUMERIC(15,2), q NUMERIC(15,3), "
+            "d DATE, h TIME)");
+        erp->insert("t", {{"id", 1},
+                          {"s", "F"},
+                          {"v", "ana "},
+                          {"n", 10.25},
+                          {"q", 2.5},
+                          {"d", QDate(2025, 3, 1)},
                           {"h", QTime(8, 5, 30)}});
-        erp->insert("t", {{"id", 2}, {"s", "C"}, {"v", QStringLiteral("João")}, {"n", -2.35}, {"q", 1},
-                          {"d", QDate(2025, 3, 31)}, {"h", QVariant()}});
-        erp->insert("t", {{"id", 3}, {"s", QVariant()}, {"v", QVariant()}, {"n", QVariant()}, {"q", QVariant()},
-                          {"d", QVariant()}, {"h", QVariant()}});
+        erp->insert("t", {{"id", 2},
+                          {"s", "C"},
+                          {"v", QStringLiteral("João")},
+                          {"n", -2.35},
+                          {"q", 1},
+                          {"d", QDate(2025, 3, 31)},
+                          {"h", QVariant()}});
+        erp->insert("t", {{"id", 3},
+                          {"s", QVariant()},
+                          {"v", QVariant()},
+                          {"n", QVariant()},
+                          {"q", QVariant()},
+                          {"d", QVariant()},
+                          {"h", QVariant()}});
         BancoIni b;
         b.user = erp->user();
         b.pass = erp->password();

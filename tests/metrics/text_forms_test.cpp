@@ -53,22 +53,24 @@ TEST(MetricsTextForms, AmountAndTotalTextRoundTheDecimalDigits) {
         {0.004, "0.00", "0.00"},
         {2.5, "2.50", "2.50"},
         {-7.125, "-7.13", "-7.13"},
-        {1.005, "1.01", "1.01"},      // 1.00499999999999989... as a double
+        {1.005, "1.01", "1.01"},  // 1.00499999999999989... as a double
         {-2.345, "-2.35", "-2.35"},
         {2.675, "2.68", "2.68"},
         {1234.5, "1234.50", "1234.50"},
         {1000000, "1000000.00", "1000000.00"},
         {-12, "-12.00", "-12.00"},
-        {9.995, "10.00", "10.00"},    // the carry runs into the integer part
-        {-0.004, "0.00", "0.00"},     // no negative zero
+        {9.995, "10.00", "10.00"},  // the carry runs into the integer part
+        {-0.004, "0.00", "0.00"},   // no negative zero
         {0.1 + 0.2, "0.30", "0.30"},
         {123456789012.345, "123456789012.35", "123456789012.35"},
         {1e20, "100000000000000000000.00", "100000000000000000000.00"},
     };
     for (QChar decimal : {QLatin1Char(','), QLatin1Char('.')}) {
         for (const auto& c : cases) {
-            EXPECT_EQ(textoTotal(c.valor, decimal), QString::fromLatin1(c.total)) << c.valor << " mark " << decimal.toLatin1();
-            EXPECT_EQ(textoValor(c.valor, decimal), QString::fromLatin1(c.amount)) << c.valor << " mark " << decimal.toLatin1();
+            EXPECT_EQ(textoTotal(c.valor, decimal), QString::fromLatin1(c.total))
+                << c.valor << " mark " << decimal.toLatin1();
+            EXPECT_EQ(textoValor(c.valor, decimal), QString::fromLatin1(c.amount))
+                << c.valor << " mark " << decimal.toLatin1();
         }
     }
 }

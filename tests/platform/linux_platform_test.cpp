@@ -58,7 +58,8 @@ TEST(XdgAutostart, ExecQuotesThePathAndArguments) {
     const QByteArray text = read(a.entryPath("Velorix"));
     // quoting escapes the quote and the dollar; the string escape then doubles each backslash;
     // "%" is doubled so it is not read as a field code
-    EXPECT_TRUE(text.contains("\nExec=\"/home/loja/Meus Programas/velo\\\\\"rix 100%%\" \"--dir\" \"/srv/\\\\$loja\"\n"))
+    EXPECT_TRUE(
+        text.contains("\nExec=\"/home/loja/Meus Programas/velo\\\\\"rix 100%%\" \"--dir\" \"/srv/\\\\$loja\"\n"))
         << text.toStdString();
 }
 

@@ -1,8 +1,8 @@
 // The ERP side under faults and hostile texts: a connection the server drops, and texts that
 // must reach the panel as valid JSON whatever they hold.
-#include "PanelSettings.h"
 #include "ErpFixture.h"
 #include "FormHarness.h"
+#include "PanelSettings.h"
 #include "tools/panel/PanelServer.h"
 
 #include <QJsonArray>
@@ -28,15 +28,28 @@ protected:
         auto& e = *erp;
         e.insert("empresa", {{"codigo", 1}, {"cnpj", kCnpj}, {"fantasia", "Loja"}, {"razao", "Loja Ltda"}});
         e.insert("produto", {{"codigo", 10}, {"descricao", "Cafe"}});
-        e.insert("vendas_master", {{"codigo", 1}, {"data_emissao", QDate(2025, 1, 15)}, {"hora", QTime(9, 0)},
-                                   {"situacao", "F"}, {"total", 10.0}});
-        e.insert("vendas_detalhe", {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0},
-                                    {"pr_custo", 5.0}, {"situacao", "F"}});
-        e.insert("produto_serial", {{"codigo", 1}, {"id_produto", 10}, {"numero_serie", "SN-1"}, {"quantidade", 1.0},
-                                    {"situacao", "B"}, {"data_baixa", QDate(2025, 1, 20)}});
+        e.insert("vendas_master", {{"codigo", 1},
+                                   {"data_emissao", QDate(2025, 1, 15)},
+                                   {"hora", QTime(9, 0)},
+                                   {"situacao", "F"},
+                                   {"total", 10.0}});
+        e.insert(
+            "vendas_detalhe",
+            {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0}, {"pr_custo", 5.0}, {"situacao", "F"}});
+        e.insert("produto_serial", {{"codigo", 1},
+                                    {"id_produto", 10},
+                                    {"numero_serie", "SN-1"},
+                                    {"quantidade", 1.0},
+                                    {"situacao", "B"},
+                                    {"data_baixa", QDate(2025, 1, 20)}});
         e.insert("usuarios", {{"codigo", 1}, {"login", "maria"}});
-        e.insert("contas", {{"codigo", 1}, {"descricao", "Caixa 1"}, {"data_abertura", QDate(2025, 1, 15)},
-                            {"id_usuario", 1}, {"lote", 10}, {"tipo", "S"}, {"situacao", "A"}});
+        e.insert("contas", {{"codigo", 1},
+                            {"descricao", "Caixa 1"},
+                            {"data_abertura", QDate(2025, 1, 15)},
+                            {"id_usuario", 1},
+                            {"lote", 10},
+                            {"tipo", "S"},
+                            {"situacao", "A"}});
     }
     static void TearDownTestSuite() { erp.reset(); }
 
@@ -60,7 +73,8 @@ protected:
         {
             QSqlQuery q(form().conexao().database());
             q.setForwardOnly(true);
-            ASSERT_TRUE(q.exec("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") && q.next()) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") && q.next())
+                << q.lastError().text().toStdString();
             id = q.value(0).toString();
         }
         erp->exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + id);
@@ -111,7 +125,8 @@ TEST_F(ErpFaults, AKilledAttachmentIsReopenedBeforeTheNextUse) {
 
 // The values must parse back exactly: a WIN1252 database, texts up to the column's length.
 TEST_F(ErpFaults, HostileTextsReachThePanelAsValidJsonThatParsesBack) {
-    const QString accents = QString::fromUtf8("A\u00e7\u00facar Uni\u00e3o \u20ac \u201caspas\u201d \u00f1\u00ff\u00c0");
+    const QString accents =
+        QString::fromUtf8("A\u00e7\u00facar Uni\u00e3o \u20ac \u201caspas\u201d \u00f1\u00ff\u00c0");
     const QString controls = QStringLiteral("a\tb") + QChar(1) + "c" + QChar(0x1F) + "d" + QChar(0x7F) + "e\r\nf\bg\fh";
     const QString escapes = QStringLiteral("\"q\" \\b\\ /s/ \\\" \\/ \\u0041 </script>");
     QString longText;

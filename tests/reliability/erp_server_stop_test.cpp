@@ -114,18 +114,38 @@ protected:
         e.insert("produto", {{"codigo", 10}, {"descricao", "Cafe"}});
         e.insert("forma_pagamento", {{"codigo", 1}, {"descricao", "Dinheiro"}});
         e.insert("usuarios", {{"codigo", 1}, {"login", "maria"}});
-        e.insert("vendas_master", {{"codigo", 1}, {"data_emissao", QDate(2025, 1, 15)}, {"hora", QTime(9, 0)},
-                                   {"situacao", "F"}, {"total", 10.0}, {"fk_usuario", 1}});
-        e.insert("vendas_detalhe", {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0},
-                                    {"pr_custo", 5.0}, {"situacao", "F"}});
-        e.insert("vendas_fpg", {{"codigo", 1}, {"vendas_master", 1}, {"id_forma", 1}, {"tipo", "D"},
-                                {"situacao", "F"}, {"valor", 10.0}, {"total", 10.0}});
-        e.insert("nfce_master", {{"situacao", "T"}, {"total", 10.0}, {"data_emissao", QDate(2025, 1, 15)},
-                                 {"fk_venda", 1}});
-        e.insert("nfe_master", {{"codigo", 1}, {"numero", 7}, {"nome", "Cliente"}, {"situacao", "2"},
-                                {"total", 20.0}, {"data_emissao", QDate(2025, 1, 16)}, {"importou", "N"}});
-        e.insert("contas", {{"codigo", 1}, {"descricao", "Caixa 1"}, {"data_abertura", QDate(2025, 1, 15)},
-                            {"id_usuario", 1}, {"lote", 10}, {"tipo", "S"}, {"situacao", "A"}});
+        e.insert("vendas_master", {{"codigo", 1},
+                                   {"data_emissao", QDate(2025, 1, 15)},
+                                   {"hora", QTime(9, 0)},
+                                   {"situacao", "F"},
+                                   {"total", 10.0},
+                                   {"fk_usuario", 1}});
+        e.insert(
+            "vendas_detalhe",
+            {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0}, {"pr_custo", 5.0}, {"situacao", "F"}});
+        e.insert("vendas_fpg", {{"codigo", 1},
+                                {"vendas_master", 1},
+                                {"id_forma", 1},
+                                {"tipo", "D"},
+                                {"situacao", "F"},
+                                {"valor", 10.0},
+                                {"total", 10.0}});
+        e.insert("nfce_master",
+                 {{"situacao", "T"}, {"total", 10.0}, {"data_emissao", QDate(2025, 1, 15)}, {"fk_venda", 1}});
+        e.insert("nfe_master", {{"codigo", 1},
+                                {"numero", 7},
+                                {"nome", "Cliente"},
+                                {"situacao", "2"},
+                                {"total", 20.0},
+                                {"data_emissao", QDate(2025, 1, 16)},
+                                {"importou", "N"}});
+        e.insert("contas", {{"codigo", 1},
+                            {"descricao", "Caixa 1"},
+                            {"data_abertura", QDate(2025, 1, 15)},
+                            {"id_usuario", 1},
+                            {"lote", 10},
+                            {"tipo", "S"},
+                            {"situacao", "A"}});
     }
 
     void SetUp() override {
@@ -360,13 +380,23 @@ TEST_F(ErpServerStops, NoTransactionStaysOpenAfterACycleThatWorkedOrFailed) {
         if (c.panelAnswers) c.panelAnswers(panel);
         if (c.overflowingSale) {
             erp->insert("produto", {{"codigo", 99}, {"descricao", "Grande"}, {"pr_custo2", 0.0}});
-            erp->insert("vendas_master", {{"codigo", 99}, {"data_emissao", QDate(2025, 1, 20)}, {"situacao", "F"},
-                                          {"total", 1.0}});
-            erp->insert("vendas_detalhe", {{"fkvenda", 99}, {"id_produto", 99}, {"qtd", 999999999.0}, {"vdesconto", 0.0},
-                                           {"preco", 9999999999.0}, {"pr_custo", 99999999999.0},
-                                           {"total", 1.0}, {"situacao", "F"}});
-            erp->insert("vendas_fpg", {{"codigo", 99}, {"vendas_master", 99}, {"id_forma", 1}, {"tipo", "D"},
-                                       {"situacao", "F"}, {"valor", 1.0}, {"total", 1.0}});
+            erp->insert("vendas_master",
+                        {{"codigo", 99}, {"data_emissao", QDate(2025, 1, 20)}, {"situacao", "F"}, {"total", 1.0}});
+            erp->insert("vendas_detalhe", {{"fkvenda", 99},
+                                           {"id_produto", 99},
+                                           {"qtd", 999999999.0},
+                                           {"vdesconto", 0.0},
+                                           {"preco", 9999999999.0},
+                                           {"pr_custo", 99999999999.0},
+                                           {"total", 1.0},
+                                           {"situacao", "F"}});
+            erp->insert("vendas_fpg", {{"codigo", 99},
+                                       {"vendas_master", 99},
+                                       {"id_forma", 1},
+                                       {"tipo", "D"},
+                                       {"situacao", "F"},
+                                       {"valor", 1.0},
+                                       {"total", 1.0}});
         }
         form().chkEstoqueGeral.Checked = c.summary;
         form().chkVendasApp.Checked = !c.summary;

@@ -139,7 +139,7 @@ struct Outcome {
     bool delivered;
     QString message;  // part of the error message; the whole of it when `statusLine`
     bool statusLine = false;
-    int tries = 1;    // requests that reach the faulty panel per upload (none past a failed handshake)
+    int tries = 1;  // requests that reach the faulty panel per upload (none past a failed handshake)
 };
 
 struct Fault {
@@ -182,6 +182,7 @@ Answer delayed(const std::string& self, std::chrono::milliseconds d) {
     return a;
 }
 
+// clang-format off
 const Fault kFaults[] = {
     {"certificate trusted through certificado_ca", Server::Panel, {}, true, {}, {}, {true, {}}, {true, {}}},
     {"connection refused", Server::Refused, {}, true, {}, {}, {false, "Couldn't connect"}, {false, "Couldn't connect"}},
@@ -209,28 +210,29 @@ const Fault kFaults[] = {
     {"self-signed certificate not trusted", Server::Panel, {}, false, {}, {},
      {false, "self-signed", false, 0}, {false, "self-signed", false, 0}},
 };
+// clang-format on
 
 // The faulty web panel of one case.
 struct FaultyPanel {
     explicit FaultyPanel(const Fault& f) {
         switch (f.server) {
-        case Server::Panel: {
-            PanelOptions o;
-            o.certificate = f.certificate;
-            panel = std::make_unique<PanelServer>(o);
-            panel->start();
-            base = panel->baseUrl();
-            break;
-        }
-        case Server::Refused: base = "https://127.0.0.1:" + std::to_string(closedPort()); break;
-        case Server::NoTlsHandshake:
-            silent = std::make_unique<Listener>();
-            base = "https://127.0.0.1:" + std::to_string(silent->port());
-            break;
-        case Server::Trickle:
-            trickler = std::make_unique<Trickler>();
-            base = "http://127.0.0.1:" + std::to_string(trickler->port());
-            break;
+            case Server::Panel: {
+                PanelOptions o;
+                o.certificate = f.certificate;
+                panel = std::make_unique<PanelServer>(o);
+                panel->start();
+                base = panel->baseUrl();
+                break;
+            }
+            case Server::Refused: base = "https://127.0.0.1:" + std::to_string(closedPort()); break;
+            case Server::NoTlsHandshake:
+                silent = std::make_unique<Listener>();
+                base = "https://127.0.0.1:" + std::to_string(silent->port());
+                break;
+            case Server::Trickle:
+                trickler = std::make_unique<Trickler>();
+                base = "http://127.0.0.1:" + std::to_string(trickler->port());
+                break;
         }
     }
     void answer(const Fault& f, const std::string& path) {
@@ -258,9 +260,9 @@ const char* targetName(Target t) {
 // The routines of a detail-mode cycle with "Qualidade" and "Vendas APP" ticked, in the order they
 // run, over a database where four of them have something to post.
 struct CycleRoutine {
-    const char* file;     // empty: no rows, nothing posted
-    QString line;         // no-rows line, or the success prefix
-    QString failure;      // failure prefix
+    const char* file;  // empty: no rows, nothing posted
+    QString line;      // no-rows line, or the success prefix
+    QString failure;   // failure prefix
 };
 
 const CycleRoutine kCycle[] = {
@@ -282,15 +284,24 @@ protected:
     static void SetUpTestSuite() {
         erp = ErpFixture::create("panelfaults");
         auto& e = *erp;
-        e.insert("empresa", {{"codigo", 1}, {"cnpj", kCnpj}, {"fantasia", "Loja"}, {"razao", "Loja Ltda"},
-                             {"responsavel_empresa", "Ana"}, {"email", "Contato@Loja.com.br"}});
+        e.insert("empresa", {{"codigo", 1},
+                             {"cnpj", kCnpj},
+                             {"fantasia", "Loja"},
+                             {"razao", "Loja Ltda"},
+                             {"responsavel_empresa", "Ana"},
+                             {"email", "Contato@Loja.com.br"}});
         e.insert("produto", {{"codigo", 10}, {"descricao", "Cafe"}});
-        e.insert("vendas_master", {{"codigo", 1}, {"data_emissao", QDate(2025, 3, 10)}, {"hora", QTime(9, 0)},
-                                   {"situacao", "F"}, {"total", 10.0}, {"flag_nfce", "N"}});
-        e.insert("vendas_detalhe", {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0},
-                                    {"pr_custo", 5.0}, {"situacao", "F"}});
-        e.insert("compra", {{"id", 1}, {"nr_nota", 5001}, {"dtemissao", QDate(2025, 3, 5)}, {"status", "F"},
-                            {"total", 250.0}});
+        e.insert("vendas_master", {{"codigo", 1},
+                                   {"data_emissao", QDate(2025, 3, 10)},
+                                   {"hora", QTime(9, 0)},
+                                   {"situacao", "F"},
+                                   {"total", 10.0},
+                                   {"flag_nfce", "N"}});
+        e.insert(
+            "vendas_detalhe",
+            {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0}, {"pr_custo", 5.0}, {"situacao", "F"}});
+        e.insert("compra",
+                 {{"id", 1}, {"nr_nota", 5001}, {"dtemissao", QDate(2025, 3, 5)}, {"status", "F"}, {"total", 250.0}});
     }
     static void TearDownTestSuite() { erp.reset(); }
 
@@ -316,13 +327,12 @@ protected:
         QByteArray bundle = QByteArray::fromStdString(good.certificatePem());
         if (fault.trusted && bad.panel) bundle += QByteArray::fromStdString(bad.panel->certificatePem());
         h.write("ca-bundle.pem", bundle);
-        auto base = [&](Target which) {
-            return QByteArray::fromStdString(which == t ? bad.base : good.baseUrl());
-        };
-        h.write("app.ini", "[config]\r\nemail=" + kEmail.toUtf8() + "\r\napi=" + base(Target::Summary) +
-                               "/app.php\r\napi2=" + base(Target::SignUp) + "/app2.php\r\nnovoenvio=" +
-                               base(Target::Detail) + "/painel\r\nQualidade=1\r\nVendasApp=1\r\ncertificado_ca=" +
-                               h.path("ca-bundle.pem").toUtf8() + "\r\n");
+        auto base = [&](Target which) { return QByteArray::fromStdString(which == t ? bad.base : good.baseUrl()); };
+        h.write("app.ini",
+                "[config]\r\nemail=" + kEmail.toUtf8() + "\r\napi=" + base(Target::Summary) +
+                    "/app.php\r\napi2=" + base(Target::SignUp) + "/app2.php\r\nnovoenvio=" + base(Target::Detail) +
+                    "/painel\r\nQualidade=1\r\nVendasApp=1\r\ncertificado_ca=" + h.path("ca-bundle.pem").toUtf8() +
+                    "\r\n");
         f().abreConfig();
         f().panel.summary = {kConnectMs, 0, kLimitMs};
         f().panel.detail = f().panel.bestSeller = {kConnectMs, kLimitMs, kTotalMs};
@@ -372,13 +382,15 @@ TEST_F(PanelFaults, EachFaultEndsInItsLinesAndTheCycleGoesOnOrStops) {
                 f().cxButton_enviar_empresaClick();
                 const Outcome& o = fault.form;
                 if (o.delivered) {
-                    EXPECT_EQ(lines, (QStringList{"Empresa cadastrada com sucesso.", QStringLiteral("A senha padrão é 804917."),
-                                                  QStringLiteral("O admin poderá alterar no painel web."), kQuando, ""}));
+                    EXPECT_EQ(lines, (QStringList{
+                                         "Empresa cadastrada com sucesso.", QStringLiteral("A senha padrão é 804917."),
+                                         QStringLiteral("O admin poderá alterar no painel web."), kQuando, ""}));
                 } else {
                     ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
                     EXPECT_EQ(lines[0], "Falha ao cadastrar a empresa - " + kAgora);
                     expectMessage(lines[1], "", o);
-                    EXPECT_EQ(lines.mid(2), (QStringList{QStringLiteral("Empresa não pode ser cadastrada."), kQuando, ""}));
+                    EXPECT_EQ(lines.mid(2),
+                              (QStringList{QStringLiteral("Empresa não pode ser cadastrada."), kQuando, ""}));
                 }
                 if (bad.panel) {
                     EXPECT_EQ(bad.requestsTo("/app2.php"), size_t(o.tries));

@@ -37,10 +37,17 @@ protected:
     static void SetUpTestSuite() {
         erp_ = ErpFixture::create(QStringLiteral("secrets")).release();
         erp_->insert("empresa", {{"codigo", 1}, {"cnpj", kCnpj}, {"fantasia", "Loja"}, {"razao", "Loja Ltda"}});
-        erp_->insert("produto", {{"codigo", 10}, {"descricao", "Cafe"}, {"codbarra", "7890001"}, {"qtd_atual", 4},
-                                 {"ativo", "S"}, {"restautante", "S"}});
-        erp_->insert("vendas_master", {{"codigo", 1}, {"data_emissao", QDate(2025, 1, 15)}, {"hora", QTime(9, 0)},
-                                       {"situacao", "F"}, {"total", 10.0}});
+        erp_->insert("produto", {{"codigo", 10},
+                                 {"descricao", "Cafe"},
+                                 {"codbarra", "7890001"},
+                                 {"qtd_atual", 4},
+                                 {"ativo", "S"},
+                                 {"restautante", "S"}});
+        erp_->insert("vendas_master", {{"codigo", 1},
+                                       {"data_emissao", QDate(2025, 1, 15)},
+                                       {"hora", QTime(9, 0)},
+                                       {"situacao", "F"},
+                                       {"total", 10.0}});
     }
     static void TearDownTestSuite() {
         delete erp_;
@@ -58,8 +65,8 @@ protected:
 
     // Every text that must stay hidden.
     QStringList secrets() const {
-        return {erp().password(), kWrongErpPassword, store->user(), store->database(), store->password(),
-                kWrongStorePassword, kWrongStoreDatabase, kUnlockCode};
+        return {erp().password(),  kWrongErpPassword,   store->user(),       store->database(),
+                store->password(), kWrongStorePassword, kWrongStoreDatabase, kUnlockCode};
     }
 
     void expectClean(const char* where, const QString& text) const {

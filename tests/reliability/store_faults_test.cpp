@@ -128,8 +128,12 @@ protected:
     }
 
     void product(int codigo, const QString& codbarra, double qtd) {
-        erp().insert("produto", {{"codigo", codigo}, {"descricao", QStringLiteral("Produto %1").arg(codigo)},
-                                 {"codbarra", codbarra}, {"qtd_atual", qtd}, {"ativo", "S"}, {"restautante", "S"}});
+        erp().insert("produto", {{"codigo", codigo},
+                                 {"descricao", QStringLiteral("Produto %1").arg(codigo)},
+                                 {"codbarra", codbarra},
+                                 {"qtd_atual", qtd},
+                                 {"ativo", "S"},
+                                 {"restautante", "S"}});
     }
 
     // The barcodes of the pushed products in the order the ERP returns them.
@@ -184,7 +188,8 @@ protected:
 
     static void expectNoSecret(const QString& text, const QStringList& secrets) {
         for (const QString& s : secrets) {
-            EXPECT_FALSE(text.contains(s, Qt::CaseInsensitive)) << "'" << s.toStdString() << "' shown in: " << text.toStdString();
+            EXPECT_FALSE(text.contains(s, Qt::CaseInsensitive))
+                << "'" << s.toStdString() << "' shown in: " << text.toStdString();
         }
     }
 
@@ -231,14 +236,12 @@ TEST_F(StoreFaults, EachFaultEndsTheTickWithItsErrorAndTheNextTickRecovers) {
          [&](TForm1&) { store->exec("ALTER TABLE pedido_loja DROP COLUMN status"); },
          [&](TForm1&) { store->exec("ALTER TABLE pedido_loja ADD status INT NOT NULL DEFAULT 0"); },
          "Unknown column 'status'"},
-        {"stock table missing", Push,
-         [&](TForm1&) { store->exec("RENAME TABLE produto_estoque TO estoque_fora"); },
+        {"stock table missing", Push, [&](TForm1&) { store->exec("RENAME TABLE produto_estoque TO estoque_fora"); },
          [&](TForm1&) { store->exec("RENAME TABLE estoque_fora TO produto_estoque"); },
          "'***.produto_estoque' doesn't exist"},
         {"stock table without its quantity column", Push,
          [&](TForm1&) { store->exec("ALTER TABLE produto_estoque RENAME COLUMN quantidade TO qtd"); },
-         [&](TForm1&) { store->exec("ALTER TABLE produto_estoque RENAME COLUMN qtd TO quantidade"); },
-         "quantidade"},
+         [&](TForm1&) { store->exec("ALTER TABLE produto_estoque RENAME COLUMN qtd TO quantidade"); }, "quantidade"},
     };
 
     product(1, "7890001", 4);
@@ -246,8 +249,9 @@ TEST_F(StoreFaults, EachFaultEndsTheTickWithItsErrorAndTheNextTickRecovers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store = StoreDb::create(QStringLiteral("faults"));
-        store->exec("INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade) VALUES "
-                    "('7890001', 'r', 't', 'c', 1)");
+        store->exec(
+            "INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade) VALUES "
+            "('7890001', 'r', 't', 'c', 1)");
         const auto before = stock();
         h.form.reset();
         h.fakes.errors->shown.clear();
@@ -304,7 +308,8 @@ TEST_F(StoreFaults, ConnectionLostInTheMiddleOfAPush) {
         if (c.inFlightUpdates) had << order[3];
         for (const QString& b : had) {
             store->exec(QStringLiteral("INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade) "
-                                       "VALUES ('%1', 'r', 't', 'c', 0)").arg(b));
+                                       "VALUES ('%1', 'r', 't', 'c', 0)")
+                            .arg(b));
         }
         const auto before = stock();
 
@@ -334,8 +339,10 @@ TEST_F(StoreFaults, ConnectionLostInTheMiddleOfAPush) {
                                             s.password.toUtf8().constData(), nullptr, s.port, nullptr, 0)) {
                     // Found by its statement: inside the trigger the list shows the trigger's definer as
                     // the connection's user.
-                    const QByteArray waiting = "SELECT ID FROM information_schema.PROCESSLIST "
-                                               "WHERE STATE = 'User lock' AND INFO LIKE '%" + lock.toUtf8() + "%'";
+                    const QByteArray waiting =
+                        "SELECT ID FROM information_schema.PROCESSLIST "
+                        "WHERE STATE = 'User lock' AND INFO LIKE '%" +
+                        lock.toUtf8() + "%'";
                     const QDeadlineTimer deadline(20000);
                     while (!killed && !deadline.hasExpired()) {
                         QByteArray id;
@@ -345,8 +352,10 @@ TEST_F(StoreFaults, ConnectionLostInTheMiddleOfAPush) {
                                 mysql_free_result(r);
                             }
                         }
-                        if (!id.isEmpty() && mysql_query(m, ("KILL CONNECTION " + id).constData()) == 0) killed = true;
-                        else QThread::msleep(20);
+                        if (!id.isEmpty() && mysql_query(m, ("KILL CONNECTION " + id).constData()) == 0)
+                            killed = true;
+                        else
+                            QThread::msleep(20);
                     }
                 }
                 if (m) mysql_close(m);
@@ -382,8 +391,11 @@ TEST_F(StoreFaults, ConnectionLostInTheMiddleOfAPush) {
                 EXPECT_EQ(now->second, pushed(quantityOf(order[k])));
             } else if (k == 3 && c.loss == Silent) {
                 // The server went on with the statement the program gave up on: whole, either way.
-                if (isThere) EXPECT_TRUE(now->second == pushed(quantityOf(order[k])) || (wasThere && now->second == was->second));
-                else EXPECT_FALSE(wasThere);
+                if (isThere)
+                    EXPECT_TRUE(now->second == pushed(quantityOf(order[k])) ||
+                                (wasThere && now->second == was->second));
+                else
+                    EXPECT_FALSE(wasThere);
             } else {
                 // Rolled back with the killed statement, or never sent.
                 ASSERT_EQ(isThere, wasThere);
@@ -439,9 +451,11 @@ TEST_F(StoreFaults, StoreOnceCommandKeepsTheCredentialsOutOfItsOutput) {
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (err.startsWith("Offline")) GTEST_SKIP() << "no network interface up: the command does not contact the store";
+        if (err.startsWith("Offline"))
+            GTEST_SKIP() << "no network interface up: the command does not contact the store";
         EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(err.contains(kWatchError + "Access denied") || err.contains(kWatchError + "Unknown database")) << err.toStdString();
+        EXPECT_TRUE(err.contains(kWatchError + "Access denied") || err.contains(kWatchError + "Unknown database"))
+            << err.toStdString();
         EXPECT_TRUE(err.contains(c.fragment)) << err.toStdString();
         expectNoSecret(out + err, secrets());
     }
@@ -457,7 +471,8 @@ TEST(StoreCredentials, MaskedWhereTheyStandOnTheirOwn) {
         {"Access denied for user 'loja'@'10.0.0.2' (using password: YES)",
          "Access denied for user '***'@'10.0.0.2' (using password: YES)"},
         {"Table 'loja_base.pedido_loja' doesn't exist", "Table '***.pedido_loja' doesn't exist"},
-        {"Access denied for user 'LOJA'@'%' to database 'Loja_Base'", "Access denied for user '***'@'%' to database '***'"},
+        {"Access denied for user 'LOJA'@'%' to database 'Loja_Base'",
+         "Access denied for user '***'@'%' to database '***'"},
         {"Unknown column 'lojas' in 'WHERE'", "Unknown column 'lojas' in 'WHERE'"},
         // The password the connection carries when the ERP has none is masked as well.
         {QStringLiteral("senha %1.").arg(StoreConnection::BuiltInPassword), "senha ***."},

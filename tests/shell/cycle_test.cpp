@@ -24,7 +24,11 @@ protected:
     TForm1& f() { return *h.form; }
 
     velorix::testing::FormHarness h;
-    PanelServer panel{[] { velorix::panel::PanelOptions o; o.https = false; return o; }()};
+    PanelServer panel{[] {
+        velorix::panel::PanelOptions o;
+        o.https = false;
+        return o;
+    }()};
 };
 
 TEST_F(Cycle, OfflineChangesNothing) {

@@ -43,9 +43,9 @@ TEST(SettingsLock, OnlyTheExactCodeUnlocksAndContentsAreKept) {
     const auto controls = governed();
     for (const auto& [name, unlocked] : controls) EXPECT_FALSE(unlocked(f)) << "at start-up: " << name;
 
-    const std::pair<QString, bool> typed[] = {{"7", false},     {"730", false},  {"7304", true},
-                                              {"73041", false}, {"7304", true},  {"730", false},
-                                              {"7304 ", false}, {"7304", true},  {"", false}};
+    const std::pair<QString, bool> typed[] = {{"7", false},     {"730", false}, {"7304", true},
+                                              {"73041", false}, {"7304", true}, {"730", false},
+                                              {"7304 ", false}, {"7304", true}, {"", false}};
     for (const auto& [text, open] : typed) {
         f.editSenha.Text = text;
         f.editSenhaChange();
@@ -84,7 +84,8 @@ TEST(Crypt, KnownScrambledForms) {
         {QString::fromUtf8("ção€"), "802C5D9D2C", false},
         // past the 48 characters of the key, the walk starts again
         {QString(50, 'x'),
-         "80BC78A15C8E4B9742ED24D21DD60AC911C17DAC75AC6FB273A454FF49F45AEB3EE72DE737FB38E215C914C7063DE618D815C0", true},
+         "80BC78A15C8E4B9742ED24D21DD60AC911C17DAC75AC6FB273A454FF49F45AEB3EE72DE737FB38E215C914C7063DE618D815C0",
+         true},
     };
     for (const Known& k : known) {
         EXPECT_EQ(f.Crypt("C", k.plain), k.scrambled) << k.plain.toStdString();

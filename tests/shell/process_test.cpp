@@ -43,7 +43,8 @@ struct Headless {
         ASSERT_TRUE(p.waitForStarted(kWaitMs));
         QByteArray out;
         const QDeadlineTimer deadline(kWaitMs);
-        while (!out.contains("Falha ao conectar Banco Local") && p.state() == QProcess::Running && !deadline.hasExpired()) {
+        while (!out.contains("Falha ao conectar Banco Local") && p.state() == QProcess::Running &&
+               !deadline.hasExpired()) {
             p.waitForReadyRead(200);
             out += p.readAllStandardOutput();
         }

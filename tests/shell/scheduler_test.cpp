@@ -58,9 +58,9 @@ TEST(Scheduler, WorkingHoursAndBoxesDecideWhetherTheCycleRuns) {
         int cycles;
     };
     const Case cases[] = {
-        {at(6, 59, 59), true, true, true, 0},   {at(7, 0, 0), false, true, false, 1},
+        {at(6, 59, 59), true, true, true, 0},    {at(7, 0, 0), false, true, false, 1},
         {at(21, 59, 59), true, false, false, 1}, {at(22, 0, 0), true, true, true, 0},
-        {at(0, 0, 0), true, true, true, 0},     {at(12, 0, 0), false, false, true, 0},
+        {at(0, 0, 0), true, true, true, 0},      {at(12, 0, 0), false, false, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());

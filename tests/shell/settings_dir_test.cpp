@@ -46,8 +46,10 @@ TEST(SettingsDir, UserDirFollowsXdgConfigHome) {
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     const QString dir = userSettingsDir();
-    if (old.isNull()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", old);
+    if (old.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
     EXPECT_EQ(dir, QDir(home.path()).filePath("velorix"));
 }
 

@@ -1,13 +1,13 @@
 // app.ini and Banco.ini: reading, saving, and what bad files do.
 #include "FormHarness.h"
-#include "erp/Conexao.h"
 #include "base/IniFile.h"
+#include "erp/Conexao.h"
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +20,9 @@ TEST(Settings, MissingFileLeavesEverythingEmptyAndOff) {
     velorix::testing::FormHarness h;
     TForm1& f = h.make();
     for (const TEdit* e : {&f.edt_api, &f.edt_api2, &f.edtEmpresa, &f.pnEmail, &f.editMinutos}) EXPECT_EQ(e->Text, "");
-    for (const TCheckBox* c : {&f.chkIniciarWindows, &f.chkSincVendas, &f.chkSincNFe, &f.chk_notificacao, &f.chkVendasApp,
-                               &f.chkPagareReceber, &f.chkEstoqueUn, &f.chkEstoqueGeral, &f.chkQualidade, &f.chkCatalogo}) {
+    for (const TCheckBox* c :
+         {&f.chkIniciarWindows, &f.chkSincVendas, &f.chkSincNFe, &f.chk_notificacao, &f.chkVendasApp,
+          &f.chkPagareReceber, &f.chkEstoqueUn, &f.chkEstoqueGeral, &f.chkQualidade, &f.chkCatalogo}) {
         EXPECT_FALSE(c->Checked) << c->Caption.toStdString();
     }
     EXPECT_FALSE(f.Timer1.isActive());
@@ -33,8 +34,8 @@ TEST(Settings, BooleansAndKeyCase) {
     const struct {
         QByteArray value;
         bool ticked;
-    } cases[] = {{"1", true}, {"yes", false}, {"2", true}, {"0x1F", true}, {"0X10", true}, {"0", false},
-                 {"", false}, {"0x", false}, {" 1", true}, {"-1", true}, {"1.5", false}};
+    } cases[] = {{"1", true}, {"yes", false}, {"2", true},  {"0x1F", true}, {"0X10", true}, {"0", false},
+                 {"", false}, {"0x", false},  {" 1", true}, {"-1", true},   {"1.5", false}};
     for (const auto& c : cases) {
         velorix::testing::FormHarness h;
         h.write("app.ini", "[CONFIG]\nqualidade=" + c.value + "\nVENDASAPP=1\n");
@@ -57,7 +58,8 @@ TEST(Settings, LoadsEveryKeyIntoItsControl) {
     EXPECT_EQ(f.edt_api2.Text, "https://p/app2.php");
     EXPECT_EQ(f.edtEmpresa.Text, "https://p/api/");
     EXPECT_TRUE(f.chkIniciarWindows.Checked && f.chkSincVendas.Checked && f.chk_notificacao.Checked &&
-                f.chkPagareReceber.Checked && f.chkEstoqueUn.Checked && f.chkEstoqueGeral.Checked && f.chkCatalogo.Checked);
+                f.chkPagareReceber.Checked && f.chkEstoqueUn.Checked && f.chkEstoqueGeral.Checked &&
+                f.chkCatalogo.Checked);
     EXPECT_FALSE(f.chkSincNFe.Checked);
 }
 
@@ -137,9 +139,9 @@ TEST(Settings, GarbageFilesDoNotCrashAndGiveDefaults) {
     const struct {
         const char* name;
         QByteArray appIni, bancoIni;
-        QString tempo, email;          // app.ini as loaded
-        QString user, pass;            // Banco.ini as loaded
-        QByteArray kept;               // still in app.ini after a save
+        QString tempo, email;  // app.ini as loaded
+        QString user, pass;    // Banco.ini as loaded
+        QByteArray kept;       // still in app.ini after a save
     } cases[] = {
         {"binary garbage", binary, binary, "", "", "SYSDBA", "k#402719", binary.left(binary.indexOf('\n'))},
         {"10 MB value", "[config]\nemail=" + huge + "\ntempo=3\n", "[BD]\nPASS=" + huge + "\nUSER=LOJA\n", "3",
@@ -192,7 +194,8 @@ TEST(Settings, UnreadableFilesGiveDefaultsSayWhyAndAreNotOverwritten) {
         if (log.value(0) != "Falha ao conectar Banco Local") return 10;
         if (!log.value(1).startsWith("Unable to read " + h.path("Banco.ini") + ": ")) return 11;
         if (!log.value(2).startsWith("Unable to read " + h.path("app.ini") + ": ")) return 12;
-        if (f.editMinutos.Text != "" || f.pnEmail.Text != "" || f.chkVendasApp.Checked || f.Timer1.isActive()) return 13;
+        if (f.editMinutos.Text != "" || f.pnEmail.Text != "" || f.chkVendasApp.Checked || f.Timer1.isActive())
+            return 13;
         // LIGAR: the save is refused and the user sees why.
         f.editMinutos.Text = "10";
         f.guarded([&] { f.btn_ligarClick(); });
@@ -254,7 +257,8 @@ TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
 
         const IniFile ini = IniFile::load(h.path("app.ini"));
         const QString tempo = ini.readString("config", "tempo", "?");
-        ASSERT_TRUE(tempo == "11" || tempo == "22") << "round " << round << ": " << h.read("app.ini").left(200).constData();
+        ASSERT_TRUE(tempo == "11" || tempo == "22")
+            << "round " << round << ": " << h.read("app.ini").left(200).constData();
         const bool a = tempo == "11";
         EXPECT_EQ(ini.readString("config", "email", "?"), a ? emailA : emailB) << "round " << round;
         EXPECT_EQ(ini.readString("config", "api", "?"), a ? "https://a/app1.php" : "https://b/app1.php");

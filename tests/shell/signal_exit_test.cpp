@@ -18,7 +18,8 @@ TEST(SignalExit, HeadlessEndsOnStopSignalsWithTheDatabaseOpen) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         auto erp = velorix::testing::ErpFixture::createEmbedded(dir.filePath("erp.fdb"));
-        erp->insert("empresa", {{"codigo", 1}, {"cnpj", "11222333000181"}, {"fantasia", "LOJA"}, {"razao", "LOJA LTDA"}});
+        erp->insert("empresa",
+                    {{"codigo", 1}, {"cnpj", "11222333000181"}, {"fantasia", "LOJA"}, {"razao", "LOJA LTDA"}});
         // The embedded engine opens a database for one process at a time: let it go.
         const QString path = erp->path();
         erp->keep();

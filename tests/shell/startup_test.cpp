@@ -77,9 +77,13 @@ namespace {
 TEST(StartupWithErp, ConnectsReadsTheCompanyAndLeavesNoTransactionOpen) {
     auto erp = velorix::testing::ErpFixture::create();
     erp->insert("cidade", {{"codigo", 1}, {"coduf", 35}, {"uf", "SP"}});
-    erp->insert("empresa", {{"codigo", 1}, {"cnpj", "12345678000199"}, {"fantasia", QStringLiteral("Pão & Cia")},
-                            {"razao", QStringLiteral("Padaria São João Ltda")}, {"responsavel_empresa", "Ana"},
-                            {"email", "ana@padaria.com.br"}, {"id_cidade", 1}});
+    erp->insert("empresa", {{"codigo", 1},
+                            {"cnpj", "12345678000199"},
+                            {"fantasia", QStringLiteral("Pão & Cia")},
+                            {"razao", QStringLiteral("Padaria São João Ltda")},
+                            {"responsavel_empresa", "Ana"},
+                            {"email", "ana@padaria.com.br"},
+                            {"id_cidade", 1}});
     velorix::testing::FormHarness h;
     h.write("Banco.ini", erp->bancoIni().toUtf8());
     TForm1& f = h.make();

@@ -78,8 +78,11 @@ protected:
 
     void product(int codigo, const QVariant& codbarra, const QVariant& qtd, const char* ativo = "S",
                  const char* restautante = "S") {
-        erp().insert("produto", {{"codigo", codigo}, {"descricao", QStringLiteral("Produto %1").arg(codigo)},
-                                 {"codbarra", codbarra}, {"qtd_atual", qtd}, {"ativo", ativo},
+        erp().insert("produto", {{"codigo", codigo},
+                                 {"descricao", QStringLiteral("Produto %1").arg(codigo)},
+                                 {"codbarra", codbarra},
+                                 {"qtd_atual", qtd},
+                                 {"ativo", ativo},
                                  {"restautante", restautante}});
     }
 
@@ -95,7 +98,8 @@ protected:
     // The stock rows by barcode: registro, tamanho, cor, quantidade.
     std::map<QString, QStringList> stock() {
         std::map<QString, QStringList> out;
-        for (const QVariantList& r : store->rows("SELECT produto, registro, tamanho, cor, quantidade FROM produto_estoque"))
+        for (const QVariantList& r :
+             store->rows("SELECT produto, registro, tamanho, cor, quantidade FROM produto_estoque"))
             out[r[0].toString()] = {r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString()};
         return out;
     }
@@ -144,7 +148,9 @@ TEST_F(StoreLink, PreparationUnscramblesTheCredentialsAndStopsAtTheFirstBadValue
             const QString s = v.toString();
             return s.startsWith("plain:") ? QVariant(scratch.Crypt("C", s.mid(6))) : v;
         };
-        erp().insert("config", {{"catalogo_user", raw(c.user)}, {"catalogo_base", raw(c.base)}, {"catalogo_senha", raw(c.senha)}});
+        erp().insert(
+            "config",
+            {{"catalogo_user", raw(c.user)}, {"catalogo_base", raw(c.base)}, {"catalogo_senha", raw(c.senha)}});
         local.form->FormCreate();
         const StoreConnection& con = local.form->ConexaoCATALOGO;
         EXPECT_EQ(con.param(StoreParam::Server), QStringLiteral("loja.example:3307"));
@@ -175,8 +181,8 @@ TEST_F(StoreLink, PreparationWithoutTheErpSetsNothingAndTheDefaultServerOtherwis
 
 TEST_F(StoreLink, WatchSignalsOrdersWithStatusZeroOrFourOnly) {
     TForm1& f = startOnStore();
-    const std::pair<int, bool> cases[] = {{1, false}, {2, false}, {3, false}, {5, false}, {-1, false},
-                                          {0, true},  {4, true}};
+    const std::pair<int, bool> cases[] = {{1, false},  {2, false}, {3, false}, {5, false},
+                                          {-1, false}, {0, true},  {4, true}};
     int second = 0;
     for (const auto& [status, pending] : cases) {
         SCOPED_TRACE(status);
@@ -218,7 +224,8 @@ TEST_F(StoreLink, EveryWatchPlaysAgainOnAFreshConnection) {
     EXPECT_EQ(h.fakes.sound->played, QStringList(2, h.path("sons/pedido.wav")));
     EXPECT_EQ(f.Label10.Caption, "Status:10.21.35");
     EXPECT_NE(second, first);
-    const QString ids = QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '%1'").arg(store->user());
+    const QString ids =
+        QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '%1'").arg(store->user());
     EXPECT_TRUE(eventually([&] {
         const QList<QVariantList> rows = store->rows(ids);
         return rows.size() == 1 && rows[0][0].toULongLong() == second;
@@ -254,9 +261,10 @@ TEST_F(StoreLink, FailingWatchReachesTheErrorDisplayAndSkipsThePush) {
         local.write("Banco.ini", erp().bancoIni().toUtf8());
         local.write("app.ini", "[config]\nCatalogo=1\n" + (c.ini.isEmpty() ? serverKey() : c.ini));
         TForm1& scratch = local.build();
-        erp().insert("config", {{"catalogo_user", scratch.Crypt("C", store->user())},
-                                {"catalogo_base", scratch.Crypt("C", store->database())},
-                                {"catalogo_senha", scratch.Crypt("C", c.password.isNull() ? store->password() : c.password)}});
+        erp().insert("config",
+                     {{"catalogo_user", scratch.Crypt("C", store->user())},
+                      {"catalogo_base", scratch.Crypt("C", store->database())},
+                      {"catalogo_senha", scratch.Crypt("C", c.password.isNull() ? store->password() : c.password)}});
         scratch.FormCreate();
 
         scratch.FTimeRemaining = 1;
@@ -293,17 +301,19 @@ TEST_F(StoreLink, OfflineTouchesNeitherTheSoundNorTheStore) {
 TEST_F(StoreLink, PushInsertsAndUpdatesWithEveryColumnWrittenBackAndLeavesOtherRowsAlone) {
     // Columns the program does not know; `alterado` would take the time of any update that did
     // not write it back itself.
-    store->exec("ALTER TABLE produto_estoque ADD obs VARCHAR(40), ADD preco DECIMAL(10,2), ADD peso FLOAT, "
-                "ADD foto BLOB, ADD alterado DATETIME(6) NOT NULL DEFAULT '2001-02-03 04:05:06.789000' "
-                "ON UPDATE CURRENT_TIMESTAMP(6)");
+    store->exec(
+        "ALTER TABLE produto_estoque ADD obs VARCHAR(40), ADD preco DECIMAL(10,2), ADD peso FLOAT, "
+        "ADD foto BLOB, ADD alterado DATETIME(6) NOT NULL DEFAULT '2001-02-03 04:05:06.789000' "
+        "ON UPDATE CURRENT_TIMESTAMP(6)");
     store->exec(QStringLiteral(
         "INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade, obs, preco, peso, foto) VALUES "
         "('789200', 'r0', 't0', 'c0', 1, 'a vista 😀', 12.50, 0.1, 0x00FF10),"
         "('OUTRO', 'r1', 't1', 'c1', 42, 'fora do ERP', 1.00, 2.5, NULL),"
         "('789200', 'r2', 't2', 'c2', 77, 'segunda', NULL, NULL, NULL),"
         "('abc', 'r3', 't3', 'c3', 5, NULL, NULL, NULL, NULL)"));
-    const QString others = "SELECT id, obs, HEX(foto), preco, CAST(peso AS DOUBLE), alterado FROM produto_estoque "
-                           "WHERE id <= 4 ORDER BY id";
+    const QString others =
+        "SELECT id, obs, HEX(foto), preco, CAST(peso AS DOUBLE), alterado FROM produto_estoque "
+        "WHERE id <= 4 ORDER BY id";
     const QString whole = "SELECT * FROM produto_estoque WHERE id BETWEEN 2 AND 4 ORDER BY id";
     const QList<QVariantList> othersBefore = store->rows(others), wholeBefore = store->rows(whole);
 
@@ -338,8 +348,9 @@ TEST_F(StoreLink, WithoutAPrimaryKeyTheRowIsFoundByAllItsValues) {
     store->exec("ALTER TABLE produto_estoque MODIFY id INT NULL, DROP PRIMARY KEY");
     // A value the server fills in: the second "B" finds the row it inserted only with it.
     store->exec("ALTER TABLE produto_estoque ADD origem VARCHAR(10) NOT NULL DEFAULT 'loja'");
-    store->exec("INSERT INTO produto_estoque (id, produto, registro, tamanho, cor, quantidade) VALUES "
-                "(1, 'A', NULL, 't', 'c', 1), (1, 'Z', NULL, 't', 'c', 1)");
+    store->exec(
+        "INSERT INTO produto_estoque (id, produto, registro, tamanho, cor, quantidade) VALUES "
+        "(1, 'A', NULL, 't', 'c', 1), (1, 'Z', NULL, 't', 'c', 1)");
     product(1, "A", 5);
     product(2, "B", 1);
     product(3, "B", 2);
@@ -354,8 +365,9 @@ TEST_F(StoreLink, WithoutAPrimaryKeyTheRowIsFoundByAllItsValues) {
 
 TEST_F(StoreLink, QuantitiesRoundHalfToEven) {
     const std::pair<QVariant, qint64> cases[] = {
-        {2.5, 2}, {3.5, 4}, {2.51, 3}, {-1.5, -2}, {-2.5, -2}, {0.5, 0}, {-0.5, 0},
-        {2.499999, 2}, {1234567.5, 1234568}, {0.000001, 0}, {QVariant(), 0},
+        {2.5, 2},        {3.5, 4},  {2.51, 3},     {-1.5, -2},           {-2.5, -2},
+        {0.5, 0},        {-0.5, 0}, {2.499999, 2}, {1234567.5, 1234568}, {0.000001, 0},
+        {QVariant(), 0},
     };
     int codigo = 0;
     for (const auto& [qtd, expected] : cases) {
@@ -375,10 +387,12 @@ TEST_F(StoreLink, QuantitiesRoundHalfToEven) {
 TEST_F(StoreLink, OneCommittedWritePerProductOnEveryPushWithEmptyAndDuplicateBarcodesSharingARow) {
     // Every write the push makes, in order, as another connection sees it (so: committed).
     store->exec("CREATE TABLE escrita (n INT AUTO_INCREMENT PRIMARY KEY, op CHAR(1), linha INT, quantidade INT)");
-    store->exec("CREATE TRIGGER escrita_i AFTER INSERT ON produto_estoque FOR EACH ROW "
-                "INSERT INTO escrita (op, linha, quantidade) VALUES ('I', NEW.id, NEW.quantidade)");
-    store->exec("CREATE TRIGGER escrita_u AFTER UPDATE ON produto_estoque FOR EACH ROW "
-                "INSERT INTO escrita (op, linha, quantidade) VALUES ('U', NEW.id, NEW.quantidade)");
+    store->exec(
+        "CREATE TRIGGER escrita_i AFTER INSERT ON produto_estoque FOR EACH ROW "
+        "INSERT INTO escrita (op, linha, quantidade) VALUES ('I', NEW.id, NEW.quantidade)");
+    store->exec(
+        "CREATE TRIGGER escrita_u AFTER UPDATE ON produto_estoque FOR EACH ROW "
+        "INSERT INTO escrita (op, linha, quantidade) VALUES ('U', NEW.id, NEW.quantidade)");
     product(1, "", 1);
     product(2, QVariant(), 2);
     product(3, "DUP", 3);
@@ -449,8 +463,11 @@ TEST_F(StoreLink, FailingPushKeepsTheRowsWrittenBeforeIt) {
 
 TEST(StoreAddress, HostAndOptionalPort) {
     const std::tuple<QString, QString, unsigned> cases[] = {
-        {"loja.example", "loja.example", 0},  {"10.0.0.5:3307", "10.0.0.5", 3307}, {"[::1]:3310", "::1", 3310},
-        {"::1", "::1", 0},                    {"", "", 0},
+        {"loja.example", "loja.example", 0},
+        {"10.0.0.5:3307", "10.0.0.5", 3307},
+        {"[::1]:3310", "::1", 3310},
+        {"::1", "::1", 0},
+        {"", "", 0},
     };
     for (const auto& [text, host, port] : cases) {
         const StoreAddress a = StoreAddress::parse(text);

@@ -24,23 +24,44 @@ class SummaryErp : public ::testing::Test {
 protected:
     void SetUp() override {
         erp = velorix::testing::ErpFixture::create(QStringLiteral("summary"));
-        erp->insert("empresa", {{"codigo", 1}, {"cnpj", "12.345.678/0001-AB"}, {"fantasia", "Mercado Sol & Lua"},
-                                {"razao", QStringLiteral("Sol e Lua Comércio Ltda")}, {"responsavel_empresa", QStringLiteral("José da Silva")},
-                                {"email", "Contato@SolELua.COM.br"}, {"usa_pdv", "S"}});
+        erp->insert("empresa", {{"codigo", 1},
+                                {"cnpj", "12.345.678/0001-AB"},
+                                {"fantasia", "Mercado Sol & Lua"},
+                                {"razao", QStringLiteral("Sol e Lua Comércio Ltda")},
+                                {"responsavel_empresa", QStringLiteral("José da Silva")},
+                                {"email", "Contato@SolELua.COM.br"},
+                                {"usa_pdv", "S"}});
         erp->insert("usuarios", {{"codigo", 1}, {"login", kLogin}, {"ativo", "S"}});
-        erp->insert("produto", {{"codigo", 1}, {"descricao", kDescricao}, {"pr_custo2", 2.00}, {"qtd_atual", 1},
-                                {"qtd_min", 5}, {"ativo", "S"}, {"restautante", "S"}});
-        erp->insert("vendas_master", {{"codigo", 1}, {"data_emissao", QDate(2025, 3, 10)}, {"hora", QTime(9, 0)},
-                                      {"situacao", "F"}, {"total", 30.00}, {"flag_nfce", "N"}, {"fk_usuario", 1}});
-        erp->insert("vendas_detalhe", {{"fkvenda", 1}, {"id_produto", 1}, {"qtd", 3}, {"preco", 10.00}, {"vdesconto", 0},
-                                       {"total", 30.00}, {"pr_custo", 0}, {"situacao", "F"}});
+        erp->insert("produto", {{"codigo", 1},
+                                {"descricao", kDescricao},
+                                {"pr_custo2", 2.00},
+                                {"qtd_atual", 1},
+                                {"qtd_min", 5},
+                                {"ativo", "S"},
+                                {"restautante", "S"}});
+        erp->insert("vendas_master", {{"codigo", 1},
+                                      {"data_emissao", QDate(2025, 3, 10)},
+                                      {"hora", QTime(9, 0)},
+                                      {"situacao", "F"},
+                                      {"total", 30.00},
+                                      {"flag_nfce", "N"},
+                                      {"fk_usuario", 1}});
+        erp->insert("vendas_detalhe", {{"fkvenda", 1},
+                                       {"id_produto", 1},
+                                       {"qtd", 3},
+                                       {"preco", 10.00},
+                                       {"vdesconto", 0},
+                                       {"total", 30.00},
+                                       {"pr_custo", 0},
+                                       {"situacao", "F"}});
 
         panel.start();
         h.write("panel-ca.pem", QByteArray::fromStdString(panel.certificatePem()));
         h.write("Banco.ini", erp->bancoIni().toUtf8());
-        h.write("app.ini", "[config]\r\nemail=loja@exemplo.com.br\r\napi=" + QByteArray::fromStdString(panel.url("/app.php")) +
-                               "\r\napi2=" + QByteArray::fromStdString(panel.url("/app2.php")) +
-                               "\r\ncertificado_ca=" + h.path("panel-ca.pem").toUtf8() + "\r\n");
+        h.write("app.ini",
+                "[config]\r\nemail=loja@exemplo.com.br\r\napi=" + QByteArray::fromStdString(panel.url("/app.php")) +
+                    "\r\napi2=" + QByteArray::fromStdString(panel.url("/app2.php")) +
+                    "\r\ncertificado_ca=" + h.path("panel-ca.pem").toUtf8() + "\r\n");
         h.make();
         ASSERT_TRUE(f().conexao().connected()) << f().Memo_log.Text.toStdString();
         h.fakes.clock->set(agora());

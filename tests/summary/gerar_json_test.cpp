@@ -59,16 +59,23 @@ TEST_F(SummaryErp, SwitchesOffOrOnTheDocumentIsJsonAndCarriesHostileTextsIntact)
     json = parse(doc);
     EXPECT_EQ(json["vendas"]["concluidas"]["marco"].toDouble(), 30);
     EXPECT_EQ(json["lucrosPresumidos"]["ganhos"]["marco"].toDouble(), 24);
-    EXPECT_EQ(json["lucrosPresumidos"]["relatorioVendas"]["vendasUsuarios"][0]["usuario"].toString(), summarytest::kLogin);
+    EXPECT_EQ(json["lucrosPresumidos"]["relatorioVendas"]["vendasUsuarios"][0]["usuario"].toString(),
+              summarytest::kLogin);
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 
 TEST_F(SummaryErp, AFailureInTheLastCallGivesNoDocumentAndTwoLogLines) {
     // A December sale whose profit overflows: only the December profit figure reads it.
-    erp->insert("vendas_master", {{"codigo", 2}, {"data_emissao", QDate(2025, 12, 5)}, {"situacao", "F"}, {"total", 1.00},
-                                  {"fk_usuario", 1}});
-    erp->insert("vendas_detalhe", {{"fkvenda", 2}, {"id_produto", 1}, {"qtd", 999999999.0}, {"preco", 9999999999.0},
-                                   {"vdesconto", 0}, {"total", 1.00}, {"situacao", "F"}});
+    erp->insert(
+        "vendas_master",
+        {{"codigo", 2}, {"data_emissao", QDate(2025, 12, 5)}, {"situacao", "F"}, {"total", 1.00}, {"fk_usuario", 1}});
+    erp->insert("vendas_detalhe", {{"fkvenda", 2},
+                                   {"id_produto", 1},
+                                   {"qtd", 999999999.0},
+                                   {"preco", 9999999999.0},
+                                   {"vdesconto", 0},
+                                   {"total", 1.00},
+                                   {"situacao", "F"}});
     f().chkSincVendas.Checked = true;
     ASSERT_NO_THROW(f().Consultas.LucrosPresumidosGanhos(f().qryAux, tmnovembro));
     ASSERT_THROW(f().Consultas.LucrosPresumidosGanhos(f().qryAux, tmdezembro), DbError);

@@ -124,33 +124,29 @@ TEST(SampleDocument, MembersComeInTheOrderOfTheBuiltDocument) {
     const QString report = QStringLiteral("lucrosPresumidos/relatorioVendas");
     const QList<std::pair<QString, QStringList>> expected = {
         {"",
-         {"notasFiscais", "vendas", "f_pagamentos", "caixa", "cadastros", "contasReceber",
-          "contasPagar", "caixasAbertos", "topProdutos", "lucrosPresumidos"}},
+         {"notasFiscais", "vendas", "f_pagamentos", "caixa", "cadastros", "contasReceber", "contasPagar",
+          "caixasAbertos", "topProdutos", "lucrosPresumidos"}},
         {"notasFiscais", {"TotalEnviadas", "TotalCanceladas", "TotalContigencia"}},
         {"vendas", {"canceladas", "concluidas"}},
         {"f_pagamentos", {"dinheiro", "credito", "debito", "pix", "prazo"}},
         {"caixa", {"saldo", "entradas", "saidas", "saldoAtual", "EntradaAtual", "SaidaAtual"}},
         {"cadastros", {"produtos", "clientes", "usuarios", "fornecedores"}},
-        {"contasReceber",
-         {"receber", "recebidas", "vencidasAtual", "pendentesAtual", "pagasAtual"}},
+        {"contasReceber", {"receber", "recebidas", "vencidasAtual", "pendentesAtual", "pagasAtual"}},
         {"contasPagar", {"pagas", "pendendentes", "vencidasAtual", "pendentesAtual", "pagasAtual"}},
         {"caixasAbertos/[0]",
-         {"usuario", "horaAbertura", "dataAbertura", "saldoInicial", "saldoAtual", "Entradas",
-          "saidas", "dinheiro", "credito", "debito", "cheque", "convenio", "vRefeicao",
-          "vCombustivel"}},
+         {"usuario", "horaAbertura", "dataAbertura", "saldoInicial", "saldoAtual", "Entradas", "saidas", "dinheiro",
+          "credito", "debito", "cheque", "convenio", "vRefeicao", "vCombustivel"}},
         {"topProdutos/[0]", {"produto", "quantidade"}},
         {"topProdutos/[1]", {"produto", "quantidade"}},
         {"lucrosPresumidos", {"ganhos", "perdidos", "relatorioVendas"}},
         {report, {"concluidas", "canceladas", "vendasUsuarios"}},
         {report + "/concluidas",
-         {"valorVendas", "quantidadeVendas", "totalDescontos", "totalLucros", "TicketMedio",
-          "TempoMedioAtendimento", "QuantidadeProdutosVendidos"}},
+         {"valorVendas", "quantidadeVendas", "totalDescontos", "totalLucros", "TicketMedio", "TempoMedioAtendimento",
+          "QuantidadeProdutosVendidos"}},
         {report + "/canceladas",
-         {"valorVendas", "LurosPerdidos", "QuantidadeProdutosPerdidos",
-          "QuantidadeVendasPerdidas"}},
+         {"valorVendas", "LurosPerdidos", "QuantidadeProdutosPerdidos", "QuantidadeVendasPerdidas"}},
         {report + "/vendasUsuarios/[0]",
-         {"usuario", "totalVendas", "comissoes", "quantidadeVendas", "quantidadeProdutos",
-          "tempoAtendimento"}},
+         {"usuario", "totalVendas", "comissoes", "quantidadeVendas", "quantidadeProdutos", "tempoAtendimento"}},
     };
     for (const auto& [parent, keys] : expected)
         EXPECT_EQ(childrenOf(p.layout.keyPaths, parent), keys) << parent.toStdString();
@@ -168,8 +164,7 @@ TEST(SampleDocument, MembersComeInTheOrderOfTheBuiltDocument) {
     EXPECT_EQ(valueAt(p.root, "caixasAbertos").toArray().size(), 1);
     EXPECT_EQ(valueAt(p.root, "topProdutos").toArray().size(), 2);
     EXPECT_EQ(valueAt(p.root, report + "/vendasUsuarios").toArray().size(), 1);
-    for (const QString& path : p.layout.keyPaths)
-        EXPECT_FALSE(path.endsWith("diario")) << path.toStdString();
+    for (const QString& path : p.layout.keyPaths) EXPECT_FALSE(path.endsWith("diario")) << path.toStdString();
     EXPECT_FALSE(SampleDocument().contains("diario"));
 }
 

@@ -13,7 +13,8 @@ namespace {
 TEST_F(SummaryErp, SignUpSendsTheCompanyRecordAsTheErpHoldsItNow) {
     // Changed after start-up, and the tab's boxes emptied as a closed query would show them.
     erp->exec(QStringLiteral("update empresa set razao = 'Sol e Lua Comércio Ltda ME' where codigo = 1"));
-    for (TEdit* e : {&f().DBEdit_fantasia, &f().DBEdit_razao, &f().DBEdit_cnpj, &f().DBEdit_responsavel, &f().DBEdit_email})
+    for (TEdit* e :
+         {&f().DBEdit_fantasia, &f().DBEdit_razao, &f().DBEdit_cnpj, &f().DBEdit_responsavel, &f().DBEdit_email})
         e->Text.clear();
 
     f().cxButton_enviar_empresaClick();

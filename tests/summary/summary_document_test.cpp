@@ -16,7 +16,7 @@ namespace {
 // "1ffcc.mm": function number, code number, month (00 without a month). Every value has the
 // same width, so none is part of another.
 QString figura(int funcao, const QString& codigo, int mes) {
-    static const QStringList codigos = {"",  "T",     "C",       "O",     "F", "D", "E",        "I",
+    static const QStringList codigos = {"",      "T",       "C",     "O", "F", "D",        "E",         "I",
                                         "SALDO", "ENTRADA", "SAIDA", "P", "U", "VENCIDAS", "PENDENTES", "PAGAS"};
     const int c = int(codigos.indexOf(codigo));
     if (c < 0) throw std::invalid_argument("unexpected code " + codigo.toStdString());
@@ -61,8 +61,9 @@ struct Unidade {
 
     void topProdutos(Consulta&) {
         chamadas << "topProdutos";
-        TProdutos = {"Produto 1", "41", "Produto 2", "42", QStringLiteral("Café \"Extra\", 1\\2:\tfim"), "43",
-                     "Produto 4", "44", "Produto 5", "45", "Produto 6", "46"};
+        TProdutos = {"Produto 1", "41",        "Produto 2", "42",        QStringLiteral("Café \"Extra\", 1\\2:\tfim"),
+                     "43",        "Produto 4", "44",        "Produto 5", "45",
+                     "Produto 6", "46"};
     }
     void RelatorioVendasConcluidas(Consulta&) {
         chamadas << "RelatorioVendasConcluidas";
@@ -117,8 +118,9 @@ TEST(SummaryDocument, ReportsFirstThenEveryValueInDocumentOrder) {
     Consulta q;
     const QString doc = MontarResumo(u, q);
     ASSERT_GE(u.chamadas.size(), 6);
-    EXPECT_EQ(u.chamadas.mid(0, 6), (QStringList{"topProdutos", "RelatorioVendasConcluidas", "RelatorioVendasCanceladas",
-                                                  "VendaUsuarios", "RelatorioVendasDiarias", "RelatorioVendasLucros"}));
+    EXPECT_EQ(u.chamadas.mid(0, 6),
+              (QStringList{"topProdutos", "RelatorioVendasConcluidas", "RelatorioVendasCanceladas", "VendaUsuarios",
+                           "RelatorioVendasDiarias", "RelatorioVendasLucros"}));
     EXPECT_EQ(u.valores.size(), 175);
     // Each value sits after the one asked for before it.
     qsizetype pos = 0;

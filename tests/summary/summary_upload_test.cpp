@@ -1,6 +1,6 @@
 // The summary upload against the panel stand-in over HTTPS.
-#include "PanelSettings.h"
 #include "FormHarness.h"
+#include "PanelSettings.h"
 #include "summary/FormClient.h"
 #include "tools/panel/PanelServer.h"
 
@@ -47,8 +47,8 @@ TEST_F(SummaryUpload, OnlyATrimmedOneIsAccepted) {
     const struct {
         std::string body;
         bool accepted;
-    } cases[] = {{"1", true}, {"1\r\n", true}, {"  1  ", true}, {"\t1\n", true},
-                 {"OK", false}, {"01", false}, {"", false}, {"true", false}, {"1 1", false}};
+    } cases[] = {{"1", true},   {"1\r\n", true}, {"  1  ", true}, {"\t1\n", true}, {"OK", false},
+                 {"01", false}, {"", false},     {"true", false}, {"1 1", false}};
     for (const auto& c : cases) {
         Answer a;
         a.body = c.body;
@@ -67,7 +67,14 @@ TEST_F(SummaryUpload, FailuresGiveTwoLogLinesAndFalse) {
         std::function<void()> arrange;
         QString messagePart;
     } cases[] = {
-        {"500", [&] { Answer a; a.status = 500; a.body = "1"; panel.setAnswer("/app.php", a); }, "500"},
+        {"500",
+         [&] {
+             Answer a;
+             a.status = 500;
+             a.body = "1";
+             panel.setAnswer("/app.php", a);
+         },
+         "500"},
         {"redirect", [&] { panel.setAnswer("/app.php", Answer::redirect(302, base + "/other.php")); }, "302"},
         {"refused port", [&] { h.form->edt_api.Text = "https://127.0.0.1:1/app.php"; }, ""},
         {"empty address", [&] { h.form->edt_api.Text = ""; }, ""},

@@ -23,7 +23,10 @@ class FakeConnectivity : public Connectivity {
 public:
     bool online = true;
     int calls = 0;
-    bool isOnline() override { ++calls; return online; }
+    bool isOnline() override {
+        ++calls;
+        return online;
+    }
 };
 
 class FakeSingleInstance : public SingleInstance {
@@ -69,14 +72,20 @@ class FakeMessageBox : public MessageBox {
 public:
     bool answer = false;
     QStringList asked;
-    bool askYesNo(const QString&, const QString& text) override { asked << text; return answer; }
+    bool askYesNo(const QString&, const QString& text) override {
+        asked << text;
+        return answer;
+    }
 };
 
 class FakeLauncher : public Launcher {
 public:
     int restarts = 0;
     bool ok = true;
-    bool restartSelf() override { ++restarts; return ok; }
+    bool restartSelf() override {
+        ++restarts;
+        return ok;
+    }
 };
 
 class FakeAutostart : public Autostart {
@@ -117,8 +126,8 @@ struct FakePlatform {
     std::shared_ptr<FakeSound> sound = std::make_shared<FakeSound>();
 
     Platform platform() const {
-        return Platform{clock, connectivity, singleInstance, version, regional, errors,
-                        tray, messageBox, launcher, autostart, systemInfo, sound};
+        return Platform{clock, connectivity, singleInstance, version,   regional,   errors,
+                        tray,  messageBox,   launcher,       autostart, systemInfo, sound};
     }
 };
 

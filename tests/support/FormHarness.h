@@ -1,9 +1,9 @@
 #pragma once
 // A TForm1 over faked platform services and a temporary settings directory.
 
-#include "tests/support/Fakes.h"
 #include "base/IniFile.h"
 #include "shell/Principal.h"
+#include "tests/support/Fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +18,7 @@ struct FormHarness {
     fakes::FakePlatform fakes;
     std::unique_ptr<TForm1> form;
 
-    FormHarness() {
-        fakes.regional->value = RegionalSettings{'/', ':', ',', "dd/MM/yyyy", "HH:mm:ss"};
-    }
+    FormHarness() { fakes.regional->value = RegionalSettings{'/', ':', ',', "dd/MM/yyyy", "HH:mm:ss"}; }
 
     QString path(const QString& file) const { return QDir(dir.path()).filePath(file); }
 

@@ -15,6 +15,8 @@ const QVariant null;
 
 QDateTime metricsNow() { return QDateTime(QDate(2025, 3, 14), QTime(10, 0)); }
 
+// The rows are laid out as tables.
+// clang-format off
 void insertMetricsData(ErpFixture& erp) {
     erp.exec("ALTER TABLE vendas_master ALTER situacao TYPE CHAR(3)");
     erp.exec("ALTER TABLE nfe_master ALTER situacao TYPE CHAR(3)");
@@ -191,5 +193,6 @@ void insertMetricsData(ErpFixture& erp) {
         erp.insert("contas_movimento", {{"lote", m.lote}, {"id_usuario", m.usuario}, {"hora", m.hora},
                                         {"historico", m.historico}, {"entrada", m.entrada}, {"saida", m.saida}});
 }
+// clang-format on
 
 }  // namespace velorix::testing

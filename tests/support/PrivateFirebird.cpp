@@ -152,12 +152,13 @@ void PrivateFirebird::writeConfiguration() {
     copyFile(envOr("VELORIX_FB_SECURITY_DB", "/var/lib/firebird/3.0/system/security3.fdb"), security);
 
     const QString conf = QDir(root).filePath("firebird.conf");
-    const QStringList keys = {"RemoteServicePort", "RemoteBindAddress", "IpcName", "SecurityDatabase",
-                              "DefaultDbCachePages", "RemoteAuxPort"};
+    const QStringList keys = {"RemoteServicePort", "RemoteBindAddress",   "IpcName",
+                              "SecurityDatabase",  "DefaultDbCachePages", "RemoteAuxPort"};
     QByteArray text = withoutKeys(readAll(conf), keys);
-    text += QStringLiteral("\n# this test instance\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n"
-                           "IpcName = velorix_test_%1\nSecurityDatabase = %2\nDefaultDbCachePages = 256\n"
-                           "RemoteAuxPort = 0\n")
+    text += QStringLiteral(
+                "\n# this test instance\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n"
+                "IpcName = velorix_test_%1\nSecurityDatabase = %2\nDefaultDbCachePages = 256\n"
+                "RemoteAuxPort = 0\n")
                 .arg(port_)
                 .arg(security)
                 .toUtf8();
@@ -166,8 +167,9 @@ void PrivateFirebird::writeConfiguration() {
     // The alias keeps its block of settings (no remote access) that follows it.
     const QString aliases = QDir(root).filePath("databases.conf");
     QString a = QFileInfo::exists(aliases) ? QString::fromUtf8(readAll(aliases)) : QString();
-    static const QRegularExpression alias(QStringLiteral("^\\s*security\\.db\\s*=.*$"),
-                                          QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alias(
+        QStringLiteral("^\\s*security\\.db\\s*=.*$"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     if (a.contains(alias)) {
         a.replace(alias, QStringLiteral("security.db = ") + security);
     } else {

@@ -29,7 +29,7 @@ struct TempDir {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
-    std::string operator/(const std::string &name) const { return (path / name).string(); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
 
 struct Call {
@@ -37,7 +37,7 @@ struct Call {
     std::string body;
     std::string method = "POST";
     std::vector<std::string> headers;
-    std::string caFile;       // empty: the system's CA bundle
+    std::string caFile;  // empty: the system's CA bundle
     bool verifyHost = true;
     bool verifyPeer = true;
     bool follow = false;
@@ -50,30 +50,30 @@ struct Reply {
     std::string body;
     std::vector<std::string> headerLines;
 
-    size_t headerCount(const std::string &prefix) const {
+    size_t headerCount(const std::string& prefix) const {
         size_t n = 0;
-        for (const auto &line : headerLines)
+        for (const auto& line : headerLines)
             if (line.rfind(prefix, 0) == 0) ++n;
         return n;
     }
 };
 
-size_t collect(char *data, size_t size, size_t count, void *out) {
-    static_cast<std::string *>(out)->append(data, size * count);
+size_t collect(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
 
-size_t collectHeader(char *data, size_t size, size_t count, void *out) {
-    static_cast<std::vector<std::string> *>(out)->emplace_back(data, size * count);
+size_t collectHeader(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::vector<std::string>*>(out)->emplace_back(data, size * count);
     return size * count;
 }
 
 // A handle may be passed in to keep its cookies and connection between calls.
-Reply perform(const Call &call, CURL *shared = nullptr) {
-    CURL *curl = shared ? shared : curl_easy_init();
+Reply perform(const Call& call, CURL* shared = nullptr) {
+    CURL* curl = shared ? shared : curl_easy_init();
     Reply reply;
-    curl_slist *headers = nullptr;
-    for (const auto &h : call.headers) headers = curl_slist_append(headers, h.c_str());
+    curl_slist* headers = nullptr;
+    for (const auto& h : call.headers) headers = curl_slist_append(headers, h.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, call.url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (call.method != "GET") {
@@ -107,7 +107,7 @@ PanelOptions plainHttp() {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PanelServerTest, GeneratedCertificateIsTrustedOnlyAsCaFile) {
     TempDir dir;
@@ -137,17 +137,17 @@ TEST(PanelServerTest, GeneratedCertificateIsTrustedOnlyAsCaFile) {
 TEST(PanelServerTest, ExpiredAndWrongHostCertificatesFailVerification) {
     TempDir dir;
     struct Case {
-        const char *name;
+        const char* name;
         CertificateOptions cert;
-        bool asFiles;    // serve through the cert/key file options
-        bool skipPeer;   // the relaxation that must make it work
+        bool asFiles;   // serve through the cert/key file options
+        bool skipPeer;  // the relaxation that must make it work
         bool skipHost;
     };
     const Case cases[] = {
         {"expired", {.hosts = {"127.0.0.1"}, .validFrom = -48h, .validUntil = -24h}, false, true, false},
         {"wrong host", {.hosts = {"wrong.example"}}, true, false, true},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PanelOptions options;
         options.certOut = dir / "ca.pem";
@@ -192,7 +192,7 @@ TEST(PanelServerTest, DefaultAnswers) {
         {"GET", "/app.php", 405, ""},
         {"PUT", "/app.php", 405, ""},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.method + " " + c.path);
         const Reply r = perform({.url = panel.url(c.path), .body = "{}", .method = c.method});
         ASSERT_EQ(r.code, CURLE_OK);
@@ -210,7 +210,7 @@ TEST(PanelServerTest, DefaultAnswers) {
 TEST(PanelServerTest, OverridesStatusBodyCookiesAndRedirect) {
     PanelServer panel(plainHttp());
     panel.start();
-    CURL *client = curl_easy_init();
+    CURL* client = curl_easy_init();
     curl_easy_setopt(client, CURLOPT_COOKIEFILE, "");  // in-memory cookie store
 
     Answer refused;
@@ -258,11 +258,11 @@ TEST(PanelServerTest, KeepsRawBodyAndHeaders) {
     PanelServer panel(plainHttp());
     panel.start();
     const std::string body = "email=a%40b&json=" + std::string("\0\x01\xff", 3) + "\r\nfim ção";
-    const Reply r = perform({.url = panel.url("/api//api_vendas.php?x=1&y=%20"),
-                             .body = body,
-                             .headers = {"Content-Type: application/json; charset=utf-8",
-                                         "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64)",
-                                         "X-Mixed-Case: Keep This"}});
+    const Reply r =
+        perform({.url = panel.url("/api//api_vendas.php?x=1&y=%20"),
+                 .body = body,
+                 .headers = {"Content-Type: application/json; charset=utf-8",
+                             "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64)", "X-Mixed-Case: Keep This"}});
     ASSERT_EQ(r.code, CURLE_OK);
     ASSERT_TRUE(panel.waitForRequests(1, 5s));
 
@@ -274,9 +274,8 @@ TEST(PanelServerTest, KeepsRawBodyAndHeaders) {
     EXPECT_EQ(req.header("content-type"), "application/json; charset=utf-8");
     EXPECT_EQ(req.header("User-Agent"), "Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     EXPECT_EQ(req.header("Content-Length"), std::to_string(body.size()));
-    auto exactName = [&](const std::string &name) {
-        return std::count_if(req.headers.begin(), req.headers.end(),
-                             [&](const auto &h) { return h.first == name; });
+    auto exactName = [&](const std::string& name) {
+        return std::count_if(req.headers.begin(), req.headers.end(), [&](const auto& h) { return h.first == name; });
     };
     EXPECT_EQ(exactName("X-Mixed-Case"), 1);
     EXPECT_EQ(req.headerCount("REMOTE_ADDR"), 0u);  // added by the library, not sent
@@ -298,7 +297,7 @@ TEST(PanelServerTest, DelayedAndHeldAnswersEndWithClientTimeoutAndStop) {
     EXPECT_EQ(r.code, CURLE_OK);
     EXPECT_EQ(r.body, "late");
 
-    for (const char *path : {"/very-late", "/held"}) {
+    for (const char* path : {"/very-late", "/held"}) {
         SCOPED_TRACE(path);
         r = perform({.url = panel.url(path), .body = "x", .timeoutMs = 300});
         EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT);
@@ -306,9 +305,7 @@ TEST(PanelServerTest, DelayedAndHeldAnswersEndWithClientTimeoutAndStop) {
 
     // One more held request whose client waits for ever: stop() must release it and return.
     panel.clear();
-    auto client = std::async(std::launch::async, [&] {
-        return perform({.url = panel.url("/held"), .body = "x"});
-    });
+    auto client = std::async(std::launch::async, [&] { return perform({.url = panel.url("/held"), .body = "x"}); });
     ASSERT_TRUE(panel.waitForRequests(1, 30s));
     auto stopped = std::async(std::launch::async, [&] { panel.stop(); });
     // A generous bound only to report a hang instead of waiting for the ctest kill.
@@ -363,12 +360,12 @@ TEST(PanelProgramTest, ServesAnswersStoresAndStopsOnSigterm) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(VELORIX_PANEL_EXE, VELORIX_PANEL_EXE, "--port", "0", "--cert-out", ca.c_str(), "--store",
-              store.c_str(), "--answer", "/app.php=200:0", static_cast<char *>(nullptr));
+        execl(VELORIX_PANEL_EXE, VELORIX_PANEL_EXE, "--port", "0", "--cert-out", ca.c_str(), "--store", store.c_str(),
+              "--answer", "/app.php=200:0", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
-    FILE *lines = fdopen(out[0], "r");
+    FILE* lines = fdopen(out[0], "r");
     char line[256] = {};
     const bool gotLine = fgets(line, sizeof line, lines) != nullptr;
     if (!gotLine) kill(pid, SIGKILL);

@@ -79,10 +79,10 @@ private:
     DemoCounts counts_;
 };
 
-const char* const kTables[] = {"cidade", "empresa", "config", "usuarios", "pessoa", "vendedores", "produto",
-                               "produto_serial", "forma_pagamento", "vendas_master", "vendas_detalhe", "vendas_fpg",
-                               "nfe_master", "nfe_detalhe", "nfce_master", "caixa", "contas", "contas_movimento",
-                               "creceber", "cpagar", "compra"};
+const char* const kTables[] = {
+    "cidade",         "empresa",         "config",        "usuarios",         "pessoa",     "vendedores", "produto",
+    "produto_serial", "forma_pagamento", "vendas_master", "vendas_detalhe",   "vendas_fpg", "nfe_master", "nfe_detalhe",
+    "nfce_master",    "caixa",           "contas",        "contas_movimento", "creceber",   "cpagar",     "compra"};
 
 bool validCnpj(const QString& c) {
     if (c.size() != 14) return false;
@@ -157,43 +157,69 @@ TEST(DemoDb, HoldsWhatASyncCycleReadsAndItAddsUp) {
     while (types.next()) seen += types.value(0).toString().trimmed();
     for (QChar t : QString("DCEITQVRO")) EXPECT_TRUE(seen.contains(t)) << t.toLatin1();
     EXPECT_EQ(db.scalar("select count(*) from vendas_fpg f left join forma_pagamento p on p.codigo = f.id_forma "
-                        "where p.codigo is null").toInt(), 0);
+                        "where p.codigo is null")
+                  .toInt(),
+              0);
 
     // Totals agree: a sale is its kept items, and its payments; a note is its items.
-    EXPECT_EQ(db.scalar("select count(*) from vendas_master vm where vm.total <> (select coalesce(sum(vd.total), 0) "
-                        "from vendas_detalhe vd where vd.fkvenda = vm.codigo and (vd.situacao = 'F' or vm.situacao = 'C'))")
-                  .toInt(), 0);
+    EXPECT_EQ(
+        db.scalar("select count(*) from vendas_master vm where vm.total <> (select coalesce(sum(vd.total), 0) "
+                  "from vendas_detalhe vd where vd.fkvenda = vm.codigo and (vd.situacao = 'F' or vm.situacao = 'C'))")
+            .toInt(),
+        0);
     EXPECT_EQ(db.scalar("select count(*) from vendas_master vm where vm.total <> (select coalesce(sum(f.total), 0) "
-                        "from vendas_fpg f where f.vendas_master = vm.codigo)").toInt(), 0);
+                        "from vendas_fpg f where f.vendas_master = vm.codigo)")
+                  .toInt(),
+              0);
     EXPECT_EQ(db.scalar("select count(*) from nfe_master n where n.total <> (select coalesce(sum(d.total), 0) "
-                        "from nfe_detalhe d where d.fknfe = n.codigo)").toInt(), 0);
+                        "from nfe_detalhe d where d.fknfe = n.codigo)")
+                  .toInt(),
+              0);
     // Sale items and note items name existing products (the reports join them).
     EXPECT_EQ(db.scalar("select count(*) from vendas_detalhe vd left join produto p on p.codigo = vd.id_produto "
-                        "where p.codigo is null").toInt(), 0);
+                        "where p.codigo is null")
+                  .toInt(),
+              0);
     // No day whose item totals add up to zero: the profit upload divides by them.
     EXPECT_EQ(db.scalar("select count(*) from (select vm.data_emissao, sum(vd.total) s from vendas_detalhe vd "
-                        "join vendas_master vm on vm.codigo = vd.fkvenda group by 1) where s <= 0").toInt(), 0);
+                        "join vendas_master vm on vm.codigo = vd.fkvenda group by 1) where s <= 0")
+                  .toInt(),
+              0);
 
     // Cancellations on both sides, NFC-e for flagged sales, NF-e today.
     EXPECT_GT(db.scalar("select count(*) from vendas_master where situacao = 'C'").toInt(), 0);
     EXPECT_EQ(db.scalar("select count(*) from vendas_master vm where vm.flag_nfce = 'S' and not exists "
-                        "(select 1 from nfce_master n where n.fk_venda = vm.codigo)").toInt(), 0);
+                        "(select 1 from nfce_master n where n.fk_venda = vm.codigo)")
+                  .toInt(),
+              0);
     EXPECT_GT(db.scalar("select count(*) from nfce_master where situacao = 'T'").toInt(), 0);
     EXPECT_GT(db.scalar(QString("select count(*) from nfe_master where situacao = '2' and data_emissao = '%1'")
-                            .arg(kToday.toString(Qt::ISODate))).toInt(), 0);
+                            .arg(kToday.toString(Qt::ISODate)))
+                  .toInt(),
+              0);
 
     // Bills around today: overdue, due later this month, and paid ones.
     const QString today = "'" + kToday.toString(Qt::ISODate) + "'";
     for (const char* table : {"creceber", "cpagar"}) {
         SCOPED_TRACE(table);
         const QString paidCol = QString(table) == "creceber" ? "data_recebimento" : "data_pagamento";
-        EXPECT_GT(db.scalar(QString("select count(*) from %1 where dtvencimento < %2 and %3 is not null").arg(table, today, paidCol)).toInt(), 0);
-        EXPECT_GT(db.scalar(QString("select count(*) from %1 where dtvencimento > %2 and %3 is null").arg(table, today, paidCol)).toInt(), 0);
+        EXPECT_GT(db.scalar(QString("select count(*) from %1 where dtvencimento < %2 and %3 is not null")
+                                .arg(table, today, paidCol))
+                      .toInt(),
+                  0);
+        EXPECT_GT(
+            db.scalar(
+                  QString("select count(*) from %1 where dtvencimento > %2 and %3 is null").arg(table, today, paidCol))
+                .toInt(),
+            0);
     }
-    EXPECT_GT(db.scalar("select count(*) from cpagar where dtvencimento < " + today + " and data_pagamento is null").toInt(), 0);
+    EXPECT_GT(
+        db.scalar("select count(*) from cpagar where dtvencimento < " + today + " and data_pagamento is null").toInt(),
+        0);
 
     // Serial items written off this month, and purchases the upload sends.
-    EXPECT_GT(db.scalar("select count(*) from produto_serial where data_baixa between '2025-03-01' and " + today).toInt(), 0);
+    EXPECT_GT(
+        db.scalar("select count(*) from produto_serial where data_baixa between '2025-03-01' and " + today).toInt(), 0);
     EXPECT_GT(db.scalar("select count(*) from compra where status <> 'A' and total > 0").toInt(), 0);
     // Accented text survives the WIN1252 database.
     EXPECT_EQ(db.scalar("select fantasia from empresa").toString(), QString::fromUtf8("EMPÓRIO SÃO BENTO"));

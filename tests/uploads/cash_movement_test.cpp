@@ -1,7 +1,7 @@
 // The cash register movement upload against a real ERP database and the panel stand-in.
-#include "PanelSettings.h"
 #include "ErpFixture.h"
 #include "FormHarness.h"
+#include "PanelSettings.h"
 #include "summary/FormClient.h"
 #include "tools/panel/PanelServer.h"
 
@@ -20,14 +20,25 @@ class CashMovement : public ::testing::Test {
 protected:
     void SetUp() override {
         erp = ErpFixture::create("caixa");
-        erp->insert("empresa", {{"codigo", 1}, {"cnpj", "12345678000199"}, {"fantasia", "Loja"}, {"razao", "Loja Ltda"}});
+        erp->insert("empresa",
+                    {{"codigo", 1}, {"cnpj", "12345678000199"}, {"fantasia", "Loja"}, {"razao", "Loja Ltda"}});
         erp->insert("usuarios", {{"codigo", 1}, {"login", "maria"}});
         erp->insert("usuarios", {{"codigo", 2}, {"login", QStringLiteral("jo\"ão\\")}});
         // Neither a closed register nor an open account of another type is listed.
-        erp->insert("contas", {{"codigo", 7}, {"descricao", "Fechado"}, {"data_abertura", QDate(2025, 1, 2)},
-                               {"id_usuario", 1}, {"lote", 7}, {"tipo", "S"}, {"situacao", "F"}});
-        erp->insert("contas", {{"codigo", 8}, {"descricao", "Banco"}, {"data_abertura", QDate(2025, 1, 2)},
-                               {"id_usuario", 1}, {"lote", 8}, {"tipo", "B"}, {"situacao", "A"}});
+        erp->insert("contas", {{"codigo", 7},
+                               {"descricao", "Fechado"},
+                               {"data_abertura", QDate(2025, 1, 2)},
+                               {"id_usuario", 1},
+                               {"lote", 7},
+                               {"tipo", "S"},
+                               {"situacao", "F"}});
+        erp->insert("contas", {{"codigo", 8},
+                               {"descricao", "Banco"},
+                               {"data_abertura", QDate(2025, 1, 2)},
+                               {"id_usuario", 1},
+                               {"lote", 8},
+                               {"tipo", "B"},
+                               {"situacao", "A"}});
         panel.start();
         velorix::testing::writePanelSettings(h, panel);
         h.write("Banco.ini", erp->bancoIni().toUtf8());
@@ -46,19 +57,47 @@ protected:
     // opening movement or date, and a login that needs escaping.
     void twoOpenRegisters() {
         auto& e = *erp;
-        e.insert("contas", {{"codigo", 1}, {"descricao", "Caixa 1"}, {"data_abertura", QDate(2025, 1, 31)},
-                            {"id_usuario", 1}, {"lote", 10}, {"tipo", "S"}, {"situacao", "A"}});
-        e.insert("contas", {{"codigo", 2}, {"descricao", "Caixa 2"}, {"data_abertura", QVariant()},
-                            {"id_usuario", 2}, {"lote", 20}, {"tipo", "S"}, {"situacao", "A"}});
-        e.insert("contas_movimento", {{"lote", 10}, {"id_usuario", 1}, {"hora", QTime(8, 5, 9)},
-                                      {"historico", "ABERTURA DE CAIXA"}, {"entrada", 100.00}, {"saida", 0}});
-        e.insert("contas_movimento", {{"lote", 10}, {"id_usuario", 1}, {"hora", QTime(11, 0)},
-                                      {"historico", "SANGRIA"}, {"entrada", 0}, {"saida", 30.00}});
-        e.insert("vendas_master", {{"codigo", 1}, {"data_emissao", QDate(2025, 1, 31)}, {"situacao", "F"},
-                                   {"total", 85.50}, {"lote", 10}, {"fk_caixa", 1}, {"fk_usuario", 1}});
+        e.insert("contas", {{"codigo", 1},
+                            {"descricao", "Caixa 1"},
+                            {"data_abertura", QDate(2025, 1, 31)},
+                            {"id_usuario", 1},
+                            {"lote", 10},
+                            {"tipo", "S"},
+                            {"situacao", "A"}});
+        e.insert("contas", {{"codigo", 2},
+                            {"descricao", "Caixa 2"},
+                            {"data_abertura", QVariant()},
+                            {"id_usuario", 2},
+                            {"lote", 20},
+                            {"tipo", "S"},
+                            {"situacao", "A"}});
+        e.insert("contas_movimento", {{"lote", 10},
+                                      {"id_usuario", 1},
+                                      {"hora", QTime(8, 5, 9)},
+                                      {"historico", "ABERTURA DE CAIXA"},
+                                      {"entrada", 100.00},
+                                      {"saida", 0}});
+        e.insert("contas_movimento", {{"lote", 10},
+                                      {"id_usuario", 1},
+                                      {"hora", QTime(11, 0)},
+                                      {"historico", "SANGRIA"},
+                                      {"entrada", 0},
+                                      {"saida", 30.00}});
+        e.insert("vendas_master", {{"codigo", 1},
+                                   {"data_emissao", QDate(2025, 1, 31)},
+                                   {"situacao", "F"},
+                                   {"total", 85.50},
+                                   {"lote", 10},
+                                   {"fk_caixa", 1},
+                                   {"fk_usuario", 1}});
         auto pay = [&](int codigo, const char* tipo, double valor) {
-            e.insert("vendas_fpg", {{"codigo", codigo}, {"vendas_master", 1}, {"id_forma", 1}, {"tipo", tipo},
-                                    {"situacao", "F"}, {"valor", valor}, {"total", valor}});
+            e.insert("vendas_fpg", {{"codigo", codigo},
+                                    {"vendas_master", 1},
+                                    {"id_forma", 1},
+                                    {"tipo", tipo},
+                                    {"situacao", "F"},
+                                    {"valor", valor},
+                                    {"total", valor}});
         };
         pay(1, "D", 50.00);
         pay(2, "C", 25.50);
@@ -96,17 +135,18 @@ TEST_F(CashMovement, TwoOpenRegistersAreJoinedByOneComma) {
     EXPECT_EQ(r.path, kPath);
     EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(r.header("User-Agent"), "Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
-    EXPECT_EQ(r.body,
-              "{\"movimentacao\": ["
-              "{\"usuario\": \"maria\", \"horaAbertura\": \"08:05:09\", \"dataAbertura\": \"2025-01-31\", "
-              "\"saldoInicial\": 100.00, \"saldoAtual\": 70.00, \"Entradas\": 100.00, \"saidas\": 30.00, "
-              "\"dinheiro\": 50.00, \"credito\": 25.50, \"debito\": 0.00, \"cheque\": 0.00, \"convenio\": 0.00, "
-              "\"vRefeicao\": 0.00, \"vCombustivel\": 10.00 },"
-              "{\"usuario\": \"jo\\\"\xC3\xA3o\\\\\", \"horaAbertura\": \"00:00:00\", \"dataAbertura\": \"1899-12-30\", "
-              "\"saldoInicial\": 0.00, \"saldoAtual\": 0.00, \"Entradas\": 0.00, \"saidas\": 0.00, "
-              "\"dinheiro\": 0.00, \"credito\": 0.00, \"debito\": 0.00, \"cheque\": 0.00, \"convenio\": 0.00, "
-              "\"vRefeicao\": 0.00, \"vCombustivel\": 0.00 }"
-              "]}");
+    EXPECT_EQ(
+        r.body,
+        "{\"movimentacao\": ["
+        "{\"usuario\": \"maria\", \"horaAbertura\": \"08:05:09\", \"dataAbertura\": \"2025-01-31\", "
+        "\"saldoInicial\": 100.00, \"saldoAtual\": 70.00, \"Entradas\": 100.00, \"saidas\": 30.00, "
+        "\"dinheiro\": 50.00, \"credito\": 25.50, \"debito\": 0.00, \"cheque\": 0.00, \"convenio\": 0.00, "
+        "\"vRefeicao\": 0.00, \"vCombustivel\": 10.00 },"
+        "{\"usuario\": \"jo\\\"\xC3\xA3o\\\\\", \"horaAbertura\": \"00:00:00\", \"dataAbertura\": \"1899-12-30\", "
+        "\"saldoInicial\": 0.00, \"saldoAtual\": 0.00, \"Entradas\": 0.00, \"saidas\": 0.00, "
+        "\"dinheiro\": 0.00, \"credito\": 0.00, \"debito\": 0.00, \"cheque\": 0.00, \"convenio\": 0.00, "
+        "\"vRefeicao\": 0.00, \"vCombustivel\": 0.00 }"
+        "]}");
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 

@@ -1,10 +1,10 @@
 // The ten table-like detail uploads against a real ERP database and the panel stand-in over HTTPS.
-#include "PanelSettings.h"
 #include "ErpFixture.h"
 #include "FormHarness.h"
+#include "PanelSettings.h"
+#include "shell/Routines.h"
 #include "summary/FormClient.h"
 #include "tools/panel/PanelServer.h"
-#include "shell/Routines.h"
 #include "uploads/DetailUploads.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,12 @@ protected:
         e.insert("forma_pagamento", {{"codigo", 3}, {"descricao", "Fiado"}});
 
         auto sale = [&](int codigo, QDate d, QVariant hora, const char* situacao, double total, QVariant flag) {
-            e.insert("vendas_master", {{"codigo", codigo}, {"data_emissao", d}, {"hora", hora},
-                                       {"situacao", situacao}, {"total", total}, {"flag_nfce", flag}});
+            e.insert("vendas_master", {{"codigo", codigo},
+                                       {"data_emissao", d},
+                                       {"hora", hora},
+                                       {"situacao", situacao},
+                                       {"total", total},
+                                       {"flag_nfce", flag}});
         };
         sale(1, QDate(2025, 1, 31), QTime(8, 5, 9), "F", 89.90, "S");
         sale(2, QDate(2025, 1, 1), QVariant(), "C", 100.00, QVariant());
@@ -67,21 +71,30 @@ protected:
         sale(8, QDate(2025, 1, 31), QTime(23, 59, 59), "F", 5, "N");
 
         auto line = [&](int venda, int produto, double qtd, double total, double custo) {
-            e.insert("vendas_detalhe", {{"fkvenda", venda}, {"id_produto", produto}, {"qtd", qtd}, {"total", total},
-                                        {"pr_custo", custo}, {"situacao", "F"}});
+            e.insert("vendas_detalhe", {{"fkvenda", venda},
+                                        {"id_produto", produto},
+                                        {"qtd", qtd},
+                                        {"total", total},
+                                        {"pr_custo", custo},
+                                        {"situacao", "F"}});
         };
         line(1, 10, 2, 60.00, 20);
         line(1, 10, 1, 29.90, 15);
-        line(1, 10, 1, 0, 0);       // a free sample
+        line(1, 10, 1, 0, 0);        // a free sample
         line(2, 11, 1, 100.00, 40);  // cancelled sale
         line(4, 11, 1, 0, 5);        // the only line of a zero-total day
         line(8, 11, 1, 3, 1);        // a sale without payment lines
         line(8, 11, 1, 2, 1);
-        line(5, 10, 1, 50, 10);      // outside the period
+        line(5, 10, 1, 50, 10);  // outside the period
 
         auto pay = [&](int codigo, int venda, int forma, const char* tipo, double total) {
-            e.insert("vendas_fpg", {{"codigo", codigo}, {"vendas_master", venda}, {"id_forma", forma}, {"tipo", tipo},
-                                    {"situacao", "F"}, {"valor", total}, {"total", total}});
+            e.insert("vendas_fpg", {{"codigo", codigo},
+                                    {"vendas_master", venda},
+                                    {"id_forma", forma},
+                                    {"tipo", tipo},
+                                    {"situacao", "F"},
+                                    {"valor", total},
+                                    {"total", total}});
         };
         pay(101, 1, 1, "D", 50.00);
         pay(102, 1, 2, "C", 39.90);
@@ -89,12 +102,19 @@ protected:
         pay(103, 2, 1, "D", 100.00);
         pay(104, 4, 1, "D", 0);
         pay(106, 5, 1, "D", 50.00);
-        e.insert("nfce_master", {{"situacao", "T"}, {"total", 89.90}, {"data_emissao", QDate(2025, 1, 31)}, {"fk_venda", 1}});
-        e.insert("nfce_master", {{"situacao", "C"}, {"total", 100}, {"data_emissao", QDate(2025, 1, 1)}, {"fk_venda", 2}});
+        e.insert("nfce_master",
+                 {{"situacao", "T"}, {"total", 89.90}, {"data_emissao", QDate(2025, 1, 31)}, {"fk_venda", 1}});
+        e.insert("nfce_master",
+                 {{"situacao", "C"}, {"total", 100}, {"data_emissao", QDate(2025, 1, 1)}, {"fk_venda", 2}});
 
         auto nfe = [&](int codigo, QVariant nome, const char* situacao, double total, QDate d, QVariant importou) {
-            e.insert("nfe_master", {{"codigo", codigo}, {"numero", 1000 + codigo}, {"nome", nome}, {"situacao", situacao},
-                                    {"total", total}, {"data_emissao", d}, {"importou", importou}});
+            e.insert("nfe_master", {{"codigo", codigo},
+                                    {"numero", 1000 + codigo},
+                                    {"nome", nome},
+                                    {"situacao", situacao},
+                                    {"total", total},
+                                    {"data_emissao", d},
+                                    {"importou", importou}});
         };
         nfe(1, QStringLiteral("José da Silva"), "2", 1500.50, QDate(2025, 1, 10), "N");
         nfe(2, "", "2", 100.00, QDate(2025, 1, 31), "S");
@@ -107,8 +127,12 @@ protected:
         e.insert("vendedores", {{"codigo", 1}, {"nome", "Vendedor"}});
         auto bill = [&](const char* table, int codigo, QVariant doc, QVariant historico, QDate venc, double valor,
                         const char* situacao) {
-            e.insert(table, {{"codigo", codigo}, {"doc", doc}, {"historico", historico}, {"dtvencimento", venc},
-                             {"valor", valor}, {"situacao", situacao}});
+            e.insert(table, {{"codigo", codigo},
+                             {"doc", doc},
+                             {"historico", historico},
+                             {"dtvencimento", venc},
+                             {"valor", valor},
+                             {"situacao", situacao}});
         };
         bill("cpagar", 3, QVariant(), "Aluguel jan/25", QDate(2025, 1, 31), 1200.00, "A");
         bill("cpagar", 1, "NF 55", "Energia", QDate(2025, 1, 1), 350.75, "P");
@@ -134,8 +158,12 @@ protected:
         purchase(4, QVariant(), QDate(2025, 1, 31), "P", 0.5);
 
         auto serial = [&](int codigo, int produto, QVariant serie, QVariant qtd, const char* situacao, QDate baixa) {
-            e.insert("produto_serial", {{"codigo", codigo}, {"id_produto", produto}, {"numero_serie", serie},
-                                        {"quantidade", qtd}, {"situacao", situacao}, {"data_baixa", baixa}});
+            e.insert("produto_serial", {{"codigo", codigo},
+                                        {"id_produto", produto},
+                                        {"numero_serie", serie},
+                                        {"quantidade", qtd},
+                                        {"situacao", situacao},
+                                        {"data_baixa", baixa}});
         };
         serial(1, 10, "SN-001", 1.0, "B", QDate(2025, 1, 31));
         serial(2, 10, "SN-002", 1.0, "C", QDate(2025, 1, 20));
@@ -161,16 +189,20 @@ struct RoutineCase {
 
 const RoutineCase kRoutines[] = {
     {"TotalVendas", &TForm1::TotalVendas, "api_vendas.php", "VENDAS ", "Nenhum CANCELADOS encontrado.", "CANCELADO "},
-    {"TotalVendasFICAL", &TForm1::TotalVendasFICAL, "api_vendas_fiscal.php", "NFE ", "Nenhum VENDA NFE encontrado.", "FISCAL "},
+    {"TotalVendasFICAL", &TForm1::TotalVendasFICAL, "api_vendas_fiscal.php", "NFE ", "Nenhum VENDA NFE encontrado.",
+     "FISCAL "},
     {"formadepagamento", &TForm1::formadepagamento, "api_forma.php", "FORMA ",
      QStringLiteral("Tabela Forma não fiscal vazia."), ""},
-    {"formadepagamento_nfce", &TForm1::formadepagamento_nfce, "api_nfce.php", "nfce ", "Tabela Forma fiscal vazia.", ""},
+    {"formadepagamento_nfce", &TForm1::formadepagamento_nfce, "api_nfce.php", "nfce ", "Tabela Forma fiscal vazia.",
+     ""},
     {"contasapagar", &TForm1::contasapagar, "api_pagar.php", "A PAGAR ", "Tabela Pagar vazia.", ""},
     {"receber", &TForm1::receber, "api_receber.php", "RECEBER ", "Tabela Pagar Receber.", ""},
     {"lucratividade", &TForm1::lucratividade, "api_lucro.php", "LUCRO", QStringLiteral("Lucro não encontrado."), ""},
-    {"produtos_mais", &TForm1::produtos_mais, "api_produto_mais.php", "PRODUTO MAIS ", "Nenhum Produto encontrado.", "Erro geral: "},
+    {"produtos_mais", &TForm1::produtos_mais, "api_produto_mais.php", "PRODUTO MAIS ", "Nenhum Produto encontrado.",
+     "Erro geral: "},
     {"compras", &TForm1::compras, "api_compras.php", "COMPRAS ", "Tabela compras vazia.", ""},
-    {"Qualidade", &TForm1::Qualidade, "api_qualidade.php", "QUALDIDADE ", "Nenhum Qualidade encontrado.", "Erro na QUALIDADE "},
+    {"Qualidade", &TForm1::Qualidade, "api_qualidade.php", "QUALDIDADE ", "Nenhum Qualidade encontrado.",
+     "Erro na QUALIDADE "},
 };
 
 TEST_F(DetailUploads, EachRoutinePostsItsExactBody) {
@@ -186,11 +218,13 @@ TEST_F(DetailUploads, EachRoutinePostsItsExactBody) {
          "{\"codigo\":\"1002\",\"data_emissao\":\"2025-01-31 00:00:00\",\"total\":100,\"situacao\":\"\"}]}"},
         {"formadepagamento",
          "{\"forma\":["
-         "{\"codigo\":\"102\",\"fk_venda\":\"1\",\"data_emissao\":\"2025-01-31 00:00:00\",\"descricao\":\"Cart\xC3\xA3o\\/Cr\xC3\xA9" "dito\",\"valor\":39.9,\"situacao\":\"F\"},"
+         "{\"codigo\":\"102\",\"fk_venda\":\"1\",\"data_emissao\":\"2025-01-31 00:00:00\",\"descricao\":\"Cart\xC3\xA3o\\/Cr\xC3\xA9"
+         "dito\",\"valor\":39.9,\"situacao\":\"F\"},"
          "{\"codigo\":\"101\",\"fk_venda\":\"1\",\"data_emissao\":\"2025-01-31 00:00:00\",\"descricao\":\"Dinheiro\",\"valor\":50,\"situacao\":\"F\"}]}"},
         {"formadepagamento_nfce",
          "{\"nfce\":["
-         "{\"codigo\":\"102\",\"data_emissao\":\"2025-01-31 00:00:00\",\"descricao\":\"Cart\xC3\xA3o\\/Cr\xC3\xA9" "dito\",\"valor\":39.9,\"situacao\":\"F\"},"
+         "{\"codigo\":\"102\",\"data_emissao\":\"2025-01-31 00:00:00\",\"descricao\":\"Cart\xC3\xA3o\\/Cr\xC3\xA9"
+         "dito\",\"valor\":39.9,\"situacao\":\"F\"},"
          "{\"codigo\":\"101\",\"data_emissao\":\"2025-01-31 00:00:00\",\"descricao\":\"Dinheiro\",\"valor\":50,\"situacao\":\"F\"}]}"},
         {"contasapagar",
          R"({"pagar":[)"
@@ -209,7 +243,8 @@ TEST_F(DetailUploads, EachRoutinePostsItsExactBody) {
          R"({"fk_venda":"38,8209121","descricao":"032025","data_emissao":"2025-01-31 00:00:00","valor":69.8}]})"},
         {"produtos_mais",
          "{\"produto_mais\":["
-         "{\"codigo\":\"10\",\"fk_venda\":\"3\",\"descricao\":\"Caf\xC3\xA9 \\\"Especial\\\" 1\\/2 kg\\tmo\xC3\xAD" "do\"},"
+         "{\"codigo\":\"10\",\"fk_venda\":\"3\",\"descricao\":\"Caf\xC3\xA9 \\\"Especial\\\" 1\\/2 kg\\tmo\xC3\xAD"
+         "do\"},"
          "{\"codigo\":\"11\",\"fk_venda\":\"2\",\"descricao\":\"P\xC3\xA3o franc\xC3\xAAs\"},"
          "{\"codigo\":\"11\",\"fk_venda\":\"1\",\"descricao\":\"P\xC3\xA3o franc\xC3\xAAs\"}]}"},
         {"compras",
@@ -218,7 +253,8 @@ TEST_F(DetailUploads, EachRoutinePostsItsExactBody) {
          R"({"codigo":"4","fk_venda":"","data_emissao":"2025-01-31 00:00:00","total":0.5,"situacao":"P"}]})"},
         {"Qualidade",
          "{\"qualidade\":["
-         "{\"codigo\":\"1\",\"fk_venda\":\"SN-001\",\"descricao\":\"Caf\xC3\xA9 \\\"Especial\\\" 1\\/2 kg\\tmo\xC3\xAD" "do\",\"lote\":\"SN-001\",\"data_emissao\":\"2025-01-31 00:00:00\",\"valor\":1,\"situacao\":\"B\"},"
+         "{\"codigo\":\"1\",\"fk_venda\":\"SN-001\",\"descricao\":\"Caf\xC3\xA9 \\\"Especial\\\" 1\\/2 kg\\tmo\xC3\xAD"
+         "do\",\"lote\":\"SN-001\",\"data_emissao\":\"2025-01-31 00:00:00\",\"valor\":1,\"situacao\":\"B\"},"
          "{\"codigo\":\"3\",\"fk_venda\":\"\",\"descricao\":\"\",\"lote\":\"\",\"data_emissao\":\"2025-01-01 00:00:00\",\"valor\":0,\"situacao\":\"V\"}]}"},
     };
     for (const RoutineCase& c : kRoutines) {
@@ -283,29 +319,62 @@ TEST_F(DetailUploads, OnlyAFinal2xxIsSuccessAndFailuresLogTheirMessage) {
         QString message;  // the whole text behind the prefix, when known
         size_t requests;
     } cases[] = {
-        {"500", [&] { Answer a; a.status = 500; a.body = "OK"; panel.setAnswer(vendas, a); panel.setAnswer(compras, a); },
+        {"500",
+         [&] {
+             Answer a;
+             a.status = 500;
+             a.body = "OK";
+             panel.setAnswer(vendas, a);
+             panel.setAnswer(compras, a);
+         },
          false, "HTTP/1.1 500 Internal Server Error", 1},
-        {"404", [&] { Answer a; a.status = 404; panel.setAnswer(vendas, a); panel.setAnswer(compras, a); },
+        {"404",
+         [&] {
+             Answer a;
+             a.status = 404;
+             panel.setAnswer(vendas, a);
+             panel.setAnswer(compras, a);
+         },
          false, "HTTP/1.1 404 Not Found", 1},
-        {"201 with an error text", [&] { Answer a; a.status = 201; a.body = "erro\r\nno banco"; panel.setAnswer(vendas, a); panel.setAnswer(compras, a); },
+        {"201 with an error text",
+         [&] {
+             Answer a;
+             a.status = 201;
+             a.body = "erro\r\nno banco";
+             panel.setAnswer(vendas, a);
+             panel.setAnswer(compras, a);
+         },
          true, "erro\r\nno banco", 1},
-        {"redirect to a 200", [&] {
+        {"redirect to a 200",
+         [&] {
              panel.setAnswer(vendas, Answer::redirect(302, base + "/novo.php"));
              panel.setAnswer(compras, Answer::redirect(301, base + "/novo.php"));
-             Answer a; a.body = "movido"; panel.setAnswer("/novo.php", a); },
+             Answer a;
+             a.body = "movido";
+             panel.setAnswer("/novo.php", a);
+         },
          true, "movido", 2},
         {"untrusted certificate", [&] { h.form->panel.caFile = QString(); }, false, {}, 0},
         {"empty endpoint base", [&] { h.form->edtEmpresa.Text.clear(); }, false, {}, 0},
         {"refused connection", [&] { h.form->edtEmpresa.Text = "https://127.0.0.1:1/painel"; }, false, {}, 0},
-        {"silent panel", [&] { Answer a; a.neverAnswer = true; panel.setAnswer(vendas, a); panel.setAnswer(compras, a);
-                               h.form->panel.detail.idleMs = 1000; },
-         false, {}, 1},
+        {"silent panel",
+         [&] {
+             Answer a;
+             a.neverAnswer = true;
+             panel.setAnswer(vendas, a);
+             panel.setAnswer(compras, a);
+             h.form->panel.detail.idleMs = 1000;
+         },
+         false,
+         {},
+         1},
     };
     const struct {
         void (TForm1::*run)();
         QString success, failure;
         std::string path;
-    } routines[] = {{&TForm1::TotalVendas, "VENDAS ", "CANCELADO ", vendas}, {&TForm1::compras, "COMPRAS ", "", compras}};
+    } routines[] = {{&TForm1::TotalVendas, "VENDAS ", "CANCELADO ", vendas},
+                    {&TForm1::compras, "COMPRAS ", "", compras}};
     const QString ca = form().panel.caFile;
     const QString endpoint = form().edtEmpresa.Text;
     for (const auto& rt : routines) {
@@ -350,9 +419,23 @@ TEST_F(DetailUploads, ProdutosMaisTrapsTheRequestApart) {
         QString expectedStart;
         QString exact;
     } cases[] = {
-        {"500 with a body", [&] { Answer a; a.status = 500; a.body = "falhou"; panel.setAnswer(file, a); },
-         {}, "Erro HTTP: HTTP/1.1 500 Internal Server Error - falhou"},
-        {"silent panel", [&] { Answer a; a.neverAnswer = true; panel.setAnswer(file, a); }, "Erro: ", {}},
+        {"500 with a body",
+         [&] {
+             Answer a;
+             a.status = 500;
+             a.body = "falhou";
+             panel.setAnswer(file, a);
+         },
+         {},
+         "Erro HTTP: HTTP/1.1 500 Internal Server Error - falhou"},
+        {"silent panel",
+         [&] {
+             Answer a;
+             a.neverAnswer = true;
+             panel.setAnswer(file, a);
+         },
+         "Erro: ",
+         {}},
         {"refused connection", [&] { h.form->edtEmpresa.Text = "https://127.0.0.1:1/painel"; }, "Erro: ", {}},
         {"database failure", [&] { h.form->conexao().close(); }, "Erro geral: ", {}},
     };
@@ -407,21 +490,29 @@ TEST_F(DetailUploads, TheCycleSendsTheWholeHistoryGroupByGroup) {
     }
     const std::vector<std::string> order = {
         "/app.php",
-        path("api_pagar.php"), path("api_receber.php"),
-        path("api_produto_mais.php"), path("api_qualidade.php"), path("api_compras.php"),
-        path("api_abertura_caixa.php"), path("api_lucro.php"), path("api_nfce.php"), path("api_forma.php"), path("api_vendas.php"),
+        path("api_pagar.php"),
+        path("api_receber.php"),
+        path("api_produto_mais.php"),
+        path("api_qualidade.php"),
+        path("api_compras.php"),
+        path("api_abertura_caixa.php"),
+        path("api_lucro.php"),
+        path("api_nfce.php"),
+        path("api_forma.php"),
+        path("api_vendas.php"),
         path("api_vendas_fiscal.php"),
     };
     EXPECT_EQ(paths, order);
     // From 1 January 1900 to 1 December 9999, both days included.
-    EXPECT_EQ(pagar,
-              R"({"pagar":[)"
-              R"({"codigo":"1","fk_venda":"NF 55","data_emissao":"2025-01-01 00:00:00","descricao":"Energia","valor":350.75,"situacao":"P"},)"
-              R"({"codigo":"3","fk_venda":"","data_emissao":"2025-01-31 00:00:00","descricao":"Aluguel jan\/25","valor":1200,"situacao":"A"},)"
-              R"({"codigo":"4","fk_venda":"NF 57","data_emissao":"2025-02-01 00:00:00","descricao":"Fevereiro","valor":10,"situacao":"A"},)"
-              R"({"codigo":"5","fk_venda":"NF 58","data_emissao":"2024-12-31 00:00:00","descricao":"Dezembro","valor":10,"situacao":"A"},)"
-              R"({"codigo":"6","fk_venda":"NF 1","data_emissao":"1900-01-01 00:00:00","descricao":"Primeira","valor":1,"situacao":"A"},)"
-              "{\"codigo\":\"7\",\"fk_venda\":\"NF 9\",\"data_emissao\":\"9999-12-01 00:00:00\",\"descricao\":\"\xC3\x9altima\",\"valor\":9,\"situacao\":\"A\"}]}");
+    EXPECT_EQ(
+        pagar,
+        R"({"pagar":[)"
+        R"({"codigo":"1","fk_venda":"NF 55","data_emissao":"2025-01-01 00:00:00","descricao":"Energia","valor":350.75,"situacao":"P"},)"
+        R"({"codigo":"3","fk_venda":"","data_emissao":"2025-01-31 00:00:00","descricao":"Aluguel jan\/25","valor":1200,"situacao":"A"},)"
+        R"({"codigo":"4","fk_venda":"NF 57","data_emissao":"2025-02-01 00:00:00","descricao":"Fevereiro","valor":10,"situacao":"A"},)"
+        R"({"codigo":"5","fk_venda":"NF 58","data_emissao":"2024-12-31 00:00:00","descricao":"Dezembro","valor":10,"situacao":"A"},)"
+        R"({"codigo":"6","fk_venda":"NF 1","data_emissao":"1900-01-01 00:00:00","descricao":"Primeira","valor":1,"situacao":"A"},)"
+        "{\"codigo\":\"7\",\"fk_venda\":\"NF 9\",\"data_emissao\":\"9999-12-01 00:00:00\",\"descricao\":\"\xC3\x9altima\",\"valor\":9,\"situacao\":\"A\"}]}");
     // The cycle ends with an emptied log.
     EXPECT_TRUE(log().isEmpty()) << form().Memo_log.Text.toStdString();
     EXPECT_EQ(form().balloonText, QStringLiteral("Nova sincronização :)"));

@@ -1,8 +1,8 @@
 // The JSON text of the detail uploads: escapes, numbers and date texts.
 #include "uploads/JsonText.h"
 
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace velorix;
@@ -40,7 +40,9 @@ TEST(JsonText, StringEscapes) {
         {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
         // other control characters would make the document invalid JSON
         {QString(QChar(0x01)) + QChar(0x1F), R"("\u0001\u001f")"},
-        {QStringLiteral("Pão de Açúcar €"), "\"P\xC3\xA3o de A\xC3\xA7\xC3\xBA" "car \xE2\x82\xAC\""},
+        {QStringLiteral("Pão de Açúcar €"),
+         "\"P\xC3\xA3o de A\xC3\xA7\xC3\xBA"
+         "car \xE2\x82\xAC\""},
         {QString::fromUtf8("\xF0\x9F\x98\x80x"), "\"\xF0\x9F\x98\x80x\""},
         {"'<>&\x7f", "\"'<>&\x7f\""},
         {"", "\"\""},
@@ -124,8 +126,10 @@ TEST(JsonText, ColumnDatesAndTimesWrittenFromTheirOwnFields) {
         expected += QByteArray(expected.size() > 1 ? "," : "") + '"' + c.dateTime + "\",\"" + c.time + '"';
     }
     j.endArray();
-    if (hadTz) qputenv("TZ", oldTz);
-    else qunsetenv("TZ");
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
     tzset();
     EXPECT_EQ(out, expected + "]");
 }

@@ -39,7 +39,9 @@ public:
     double unit() { return double(next() >> 11) * 0x1.0p-53; }
     bool chance(double p) { return unit() < p; }
     template <typename T>
-    const T& pick(const std::vector<T>& v) { return v[size_t(range(0, std::int64_t(v.size()) - 1))]; }
+    const T& pick(const std::vector<T>& v) {
+        return v[size_t(range(0, std::int64_t(v.size()) - 1))];
+    }
 
 private:
     std::uint64_t s_;
@@ -82,19 +84,25 @@ std::int64_t roundDiv(std::int64_t a, std::int64_t b) { return (a >= 0 ? a + b /
 
 // ---------------------------------------------------------------- rows
 
-struct Money { std::int64_t cents; };
-struct Qty { std::int64_t milli; };
-struct Cost { std::int64_t tenThousandths; };
+struct Money {
+    std::int64_t cents;
+};
+struct Qty {
+    std::int64_t milli;
+};
+struct Cost {
+    std::int64_t tenThousandths;
+};
 struct Null {};
 
 class Table {
 public:
-    Table(FbDatabase& db, FbTransaction& tr, std::string name, const std::string& columns)
-        : name_(std::move(name)) {
+    Table(FbDatabase& db, FbTransaction& tr, std::string name, const std::string& columns) : name_(std::move(name)) {
         const int n = int(std::count(columns.begin(), columns.end(), ',')) + 1;
         std::string marks;
         for (int i = 0; i < n; ++i) marks += i ? ", ?" : "?";
-        stmt_ = std::make_unique<FbStatement>(db, tr, "insert into " + name_ + " (" + columns + ") values (" + marks + ")");
+        stmt_ =
+            std::make_unique<FbStatement>(db, tr, "insert into " + name_ + " (" + columns + ") values (" + marks + ")");
     }
 
     template <typename... A>
@@ -118,8 +126,10 @@ private:
     void bind(int i, Cost v) { stmt_->setScaled(i, v.tenThousandths, 4); }
     void bind(int i, Null) { stmt_->setNull(i); }
     void bind(int i, const QDate& v) {
-        if (v.isValid()) stmt_->setDate(i, v);
-        else stmt_->setNull(i);
+        if (v.isValid())
+            stmt_->setDate(i, v);
+        else
+            stmt_->setNull(i);
     }
     void bind(int i, const QTime& v) { stmt_->setTime(i, v); }
 
@@ -175,7 +185,8 @@ const ProductTemplate kShelf[] = {
     {"CARVÃO VEGETAL 3KG", 2190, ProductTemplate::Grocery, 0.4},
 };
 
-const char* const kBrands[] = {"BOA SAFRA", "SÃO JORGE", "VALE VERDE", "TRÊS MARIAS", "DA FAZENDA", "PRIMOR", "BOM GOSTO"};
+const char* const kBrands[] = {"BOA SAFRA",  "SÃO JORGE", "VALE VERDE", "TRÊS MARIAS",
+                               "DA FAZENDA", "PRIMOR",    "BOM GOSTO"};
 
 const ProductTemplate kFixed[] = {
     {"PÃO FRANCÊS KG", 1690, ProductTemplate::ByWeight, 8.0},
@@ -222,19 +233,21 @@ struct Product {
 };
 
 const char* const kFirstNames[] = {
-    "JOSÉ", "JOÃO", "ANTÔNIO", "FRANCISCO", "CARLOS", "PAULO", "PEDRO", "LUCAS", "MARCOS", "LUIZ",
-    "MARIA", "ANA", "FRANCISCA", "ANTÔNIA", "ADRIANA", "JULIANA", "MÁRCIA", "FERNANDA", "PATRÍCIA", "ALINE",
-    "SEBASTIÃO", "RAIMUNDA", "CONCEIÇÃO", "FÁTIMA", "TÂNIA", "CÉLIA", "MÔNICA", "VINÍCIUS", "CAIO", "JÚLIO"};
-const char* const kSurnames[] = {
-    "SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "RODRIGUES", "FERREIRA", "ALVES", "PEREIRA", "LIMA", "GOMES",
-    "COSTA", "RIBEIRO", "MARTINS", "CARVALHO", "ALMEIDA", "LOPES", "SOARES", "FERNANDES", "VIEIRA", "BARBOSA",
-    "ARAÚJO", "CONCEIÇÃO", "NASCIMENTO", "DAMASCENO", "BRANDÃO", "GONÇALVES", "MAGALHÃES", "ASSUNÇÃO"};
-const char* const kBusinessKinds[] = {"MERCADINHO", "LANCHONETE", "PADARIA", "RESTAURANTE", "BAR E MERCEARIA",
-                                      "CANTINA", "POUSADA", "ESCOLA INFANTIL", "CLÍNICA", "OFICINA"};
-const char* const kBusinessNames[] = {"BOA VISTA", "SÃO JOSÉ", "DO POVO", "ESPERANÇA", "CENTRAL", "APARECIDA",
-                                      "DOIS IRMÃOS", "PORTO SEGURO", "BEIRA-MAR", "SOL NASCENTE", "JARDIM", "DO CAIS"};
-const char* const kSupplierKinds[] = {"DISTRIBUIDORA", "ATACADÃO", "COMERCIAL", "INDÚSTRIA DE ALIMENTOS",
-                                      "ELETRO", "LATICÍNIOS", "PANIFICADORA", "HORTIFRUTI"};
+    "JOSÉ",      "JOÃO",     "ANTÔNIO",   "FRANCISCO", "CARLOS",  "PAULO",   "PEDRO",  "LUCAS",    "MARCOS",   "LUIZ",
+    "MARIA",     "ANA",      "FRANCISCA", "ANTÔNIA",   "ADRIANA", "JULIANA", "MÁRCIA", "FERNANDA", "PATRÍCIA", "ALINE",
+    "SEBASTIÃO", "RAIMUNDA", "CONCEIÇÃO", "FÁTIMA",    "TÂNIA",   "CÉLIA",   "MÔNICA", "VINÍCIUS", "CAIO",     "JÚLIO"};
+const char* const kSurnames[] = {"SILVA",   "SANTOS",    "OLIVEIRA",  "SOUZA",     "RODRIGUES",  "FERREIRA",
+                                 "ALVES",   "PEREIRA",   "LIMA",      "GOMES",     "COSTA",      "RIBEIRO",
+                                 "MARTINS", "CARVALHO",  "ALMEIDA",   "LOPES",     "SOARES",     "FERNANDES",
+                                 "VIEIRA",  "BARBOSA",   "ARAÚJO",    "CONCEIÇÃO", "NASCIMENTO", "DAMASCENO",
+                                 "BRANDÃO", "GONÇALVES", "MAGALHÃES", "ASSUNÇÃO"};
+const char* const kBusinessKinds[] = {"MERCADINHO", "LANCHONETE", "PADARIA",         "RESTAURANTE", "BAR E MERCEARIA",
+                                      "CANTINA",    "POUSADA",    "ESCOLA INFANTIL", "CLÍNICA",     "OFICINA"};
+const char* const kBusinessNames[] = {"BOA VISTA", "SÃO JOSÉ",     "DO POVO",     "ESPERANÇA",
+                                      "CENTRAL",   "APARECIDA",    "DOIS IRMÃOS", "PORTO SEGURO",
+                                      "BEIRA-MAR", "SOL NASCENTE", "JARDIM",      "DO CAIS"};
+const char* const kSupplierKinds[] = {"DISTRIBUIDORA", "ATACADÃO",   "COMERCIAL",    "INDÚSTRIA DE ALIMENTOS",
+                                      "ELETRO",        "LATICÍNIOS", "PANIFICADORA", "HORTIFRUTI"};
 
 std::string upperPerson(Rng& rng) {
     std::string n = kFirstNames[rng.range(0, std::size(kFirstNames) - 1)];
@@ -271,7 +284,7 @@ struct PayType {
     double weight;
 };
 const PayType kPayTypes[] = {
-    {'D', 1, 28}, {'C', 2, 22}, {'E', 3, 20}, {'I', 4, 20}, {'T', 5, 5},
+    {'D', 1, 28}, {'C', 2, 22}, {'E', 3, 20},  {'I', 4, 20},  {'T', 5, 5},
     {'Q', 6, 1},  {'V', 7, 2},  {'R', 8, 1.5}, {'O', 9, 0.5},
 };
 
@@ -300,8 +313,10 @@ public:
         // keeping it up to date row by row.
         QStringList indexes;
         for (const QString& ddl : erp::erpSchemaStatements()) {
-            if (ddl.startsWith(QLatin1String("CREATE INDEX"), Qt::CaseInsensitive)) indexes << ddl;
-            else db_.exec(ddl.toStdString());
+            if (ddl.startsWith(QLatin1String("CREATE INDEX"), Qt::CaseInsensitive))
+                indexes << ddl;
+            else
+                db_.exec(ddl.toStdString());
         }
 
         FbTransaction tr(db_);
@@ -318,11 +333,15 @@ public:
         for (const QString& ddl : indexes) db_.exec(ddl.toStdString());
         // Identity columns were given explicit keys; move their generators past them so the
         // ERP's own inserts do not collide.
-        const std::pair<const char*, std::int64_t> identities[] = {
-            {"config", 1},          {"vendas_detalhe", vendasDetalhe_->rows()}, {"nfe_detalhe", nfeDetalhe_->rows()},
-            {"nfce_master", nfce_->rows()}, {"caixa", caixa_->rows()}, {"contas_movimento", movimento_->rows()}};
+        const std::pair<const char*, std::int64_t> identities[] = {{"config", 1},
+                                                                   {"vendas_detalhe", vendasDetalhe_->rows()},
+                                                                   {"nfe_detalhe", nfeDetalhe_->rows()},
+                                                                   {"nfce_master", nfce_->rows()},
+                                                                   {"caixa", caixa_->rows()},
+                                                                   {"contas_movimento", movimento_->rows()}};
         for (const auto& [table, last] : identities)
-            db_.exec(std::string("ALTER TABLE ") + table + " ALTER COLUMN codigo RESTART WITH " + std::to_string(last + 1));
+            db_.exec(std::string("ALTER TABLE ") + table + " ALTER COLUMN codigo RESTART WITH " +
+                     std::to_string(last + 1));
 
         DemoCounts counts;
         for (Table* t : allTables()) counts[t->name()] = t->rows();
@@ -332,10 +351,10 @@ public:
 
 private:
     std::vector<Table*> allTables() {
-        return {cidade_.get(),   empresa_.get(),    usuarios_.get(), pessoa_.get(),   vendedores_.get(),
-                produto_.get(),  serial_.get(),     forma_.get(),    vendas_.get(),   vendasDetalhe_.get(),
-                fpg_.get(),      nfe_.get(),        nfeDetalhe_.get(), nfce_.get(),   caixa_.get(),
-                contas_.get(),   movimento_.get(),  creceber_.get(), cpagar_.get(),   compra_.get()};
+        return {cidade_.get(),  empresa_.get(),   usuarios_.get(),   pessoa_.get(), vendedores_.get(),
+                produto_.get(), serial_.get(),    forma_.get(),      vendas_.get(), vendasDetalhe_.get(),
+                fpg_.get(),     nfe_.get(),       nfeDetalhe_.get(), nfce_.get(),   caixa_.get(),
+                contas_.get(),  movimento_.get(), creceber_.get(),   cpagar_.get(), compra_.get()};
     }
 
     void prepare(FbTransaction& tr) {
@@ -348,8 +367,10 @@ private:
         produto_ = t("produto", "codigo, descricao, codbarra, pr_custo2, qtd_atual, qtd_min, ativo, restautante");
         serial_ = t("produto_serial", "codigo, id_produto, numero_serie, quantidade, situacao, data_baixa");
         forma_ = t("forma_pagamento", "codigo, descricao");
-        vendas_ = t("vendas_master", "codigo, data_emissao, hora, situacao, total, flag_nfce, lote, fk_caixa, fk_usuario");
-        vendasDetalhe_ = t("vendas_detalhe", "codigo, fkvenda, id_produto, qtd, preco, vdesconto, total, pr_custo, situacao");
+        vendas_ =
+            t("vendas_master", "codigo, data_emissao, hora, situacao, total, flag_nfce, lote, fk_caixa, fk_usuario");
+        vendasDetalhe_ =
+            t("vendas_detalhe", "codigo, fkvenda, id_produto, qtd, preco, vdesconto, total, pr_custo, situacao");
         fpg_ = t("vendas_fpg", "codigo, vendas_master, id_forma, tipo, situacao, valor, total");
         nfe_ = t("nfe_master", "codigo, numero, nome, situacao, total, data_emissao, fk_usuario, importou");
         nfeDetalhe_ = t("nfe_detalhe", "codigo, fknfe, id_produto, qtd, preco, desconto, total");
@@ -357,7 +378,9 @@ private:
         caixa_ = t("caixa", "codigo, emissao, entrada, saida");
         contas_ = t("contas", "codigo, descricao, data_abertura, id_usuario, lote, tipo, situacao");
         movimento_ = t("contas_movimento", "codigo, lote, id_usuario, hora, historico, entrada, saida");
-        creceber_ = t("creceber", "codigo, fkcliente, id_vendedor, doc, historico, dtvencimento, valor, data_recebimento, vrecebido, situacao");
+        creceber_ = t(
+            "creceber",
+            "codigo, fkcliente, id_vendedor, doc, historico, dtvencimento, valor, data_recebimento, vrecebido, situacao");
         cpagar_ = t("cpagar", "codigo, fkfornece, doc, historico, dtvencimento, valor, data_pagamento, situacao");
         compra_ = t("compra", "id, nr_nota, dtemissao, status, total");
     }
@@ -383,8 +406,16 @@ private:
         usuarios_->row(4, std::string("CARLA.FISCAL"), std::string("S"));
         usuarios_->row(5, std::string("DIEGO"), std::string("N"));
 
-        const char* const formas[] = {"DINHEIRO", "CARTÃO DE CRÉDITO", "CARTÃO DE DÉBITO", "PIX", "A PRAZO (CREDIÁRIO)",
-                                      "CHEQUE", "CONVÊNIO", "VALE REFEIÇÃO", "VALE COMBUSTÍVEL", "CARTÃO DE CRÉDITO PARCELADO"};
+        const char* const formas[] = {"DINHEIRO",
+                                      "CARTÃO DE CRÉDITO",
+                                      "CARTÃO DE DÉBITO",
+                                      "PIX",
+                                      "A PRAZO (CREDIÁRIO)",
+                                      "CHEQUE",
+                                      "CONVÊNIO",
+                                      "VALE REFEIÇÃO",
+                                      "VALE COMBUSTÍVEL",
+                                      "CARTÃO DE CRÉDITO PARCELADO"};
         for (int i = 0; i < int(std::size(formas)); ++i) forma_->row(i + 1, std::string(formas[i]));
 
         const int sellers = 4 + int(o_.sales / 50000);
@@ -398,7 +429,8 @@ private:
         const int people = std::clamp(60 + o_.sales / 40, 60, 8000);
         for (int i = 0; i < people; ++i) {
             const bool active = rng_.chance(0.93);
-            pessoa_->row(++codigo, upperPerson(rng_), std::string(active ? "S" : "N"), std::string("S"), std::string("N"));
+            pessoa_->row(++codigo, upperPerson(rng_), std::string(active ? "S" : "N"), std::string("S"),
+                         std::string("N"));
             if (active) customers_.push_back(codigo);
         }
         const int businesses = std::max(10, people / 10);
@@ -440,7 +472,8 @@ private:
             p.descricao = std::move(name);
             p.kind = t.kind;
             p.priceCents = std::max<std::int64_t>(50, std::llround(t.priceCents * priceFactor / 10.0) * 10 - 1);
-            const double markup = t.kind == ProductTemplate::Serial ? 1.25 + 0.2 * rng_.unit() : 1.3 + 0.6 * rng_.unit();
+            const double markup =
+                t.kind == ProductTemplate::Serial ? 1.25 + 0.2 * rng_.unit() : 1.3 + 0.6 * rng_.unit();
             p.costTenThousandths = std::llround(double(p.priceCents) * 100.0 / markup);
             p.popularity = t.popularity * (0.4 + 1.2 * rng_.unit());
             products_.push_back(p);
@@ -465,8 +498,7 @@ private:
         for (const Product& p : products_) weights.push_back(p.popularity);
         productPick_ = std::make_unique<Weighted>(weights);
         std::vector<double> wholesale;
-        for (const Product& p : products_)
-            wholesale.push_back(p.kind == ProductTemplate::Grocery ? p.popularity : 0.0);
+        for (const Product& p : products_) wholesale.push_back(p.kind == ProductTemplate::Grocery ? p.popularity : 0.0);
         wholesalePick_ = std::make_unique<Weighted>(wholesale);
 
         for (const Product& p : products_) {
@@ -548,8 +580,7 @@ private:
         static const std::vector<double> hourWeights = {0.5, 0.8, 1.0, 1.3, 1.4, 1.1, 0.8, 0.8, 0.9, 1.2, 1.3, 0.9};
         static const Weighted hours(hourWeights);
         std::vector<int> times;
-        for (int i = 0; i < count; ++i)
-            times.push_back((8 + hours.pick(rng_)) * 3600 + int(rng_.range(0, 3599)));
+        for (int i = 0; i < count; ++i) times.push_back((8 + hours.pick(rng_)) * 3600 + int(rng_.range(0, 3599)));
         std::sort(times.begin(), times.end());
 
         int n = 0;
@@ -621,14 +652,13 @@ private:
         }
         const char situacao = cancelled ? 'C' : 'F';
         const bool nfce = rng_.chance(0.45);
-        vendas_->row(codigo, d, t, std::string(1, situacao), Money{total}, std::string(nfce ? "S" : "N"), r.lote, r.conta,
-                     r.user);
+        vendas_->row(codigo, d, t, std::string(1, situacao), Money{total}, std::string(nfce ? "S" : "N"), r.lote,
+                     r.conta, r.user);
         for (const Line& l : lines) {
             vendasDetalhe_->row(vendasDetalhe_->rows() + 1, codigo, l.product->codigo, Qty{l.qtyMilli},
                                 Money{l.product->priceCents}, Money{l.discount}, Money{l.total},
                                 Cost{l.product->costTenThousandths}, std::string(l.cancelled ? "C" : "F"));
-            if (l.product->kind == ProductTemplate::Serial)
-                soldSerial(*l.product, cancelled ? 'C' : 'B', d);
+            if (l.product->kind == ProductTemplate::Serial) soldSerial(*l.product, cancelled ? 'C' : 'B', d);
         }
         if (nfce) {
             const char s = cancelled ? 'C' : rng_.chance(0.02) ? 'O' : 'T';
@@ -660,13 +690,17 @@ private:
                 movement(r, t, "VENDA " + std::to_string(codigo), amount, 0);
                 r.cash += amount;
                 if (cancelled) {
-                    movement(r, t.addSecs(int(rng_.range(60, 900))), "CANCELAMENTO VENDA " + std::to_string(codigo), 0, amount);
+                    movement(r, t.addSecs(int(rng_.range(60, 900))), "CANCELAMENTO VENDA " + std::to_string(codigo), 0,
+                             amount);
                     r.cash -= amount;
                 }
             }
             if (type->tipo == 'T' && !cancelled)
                 installments(rng_.pick(customers_), int(rng_.range(1, sellers_)), "VD" + std::to_string(codigo),
-                             "VENDA " + std::to_string(codigo), amount, d, 30, amount < 15000 ? 1 : amount < 40000 ? 2 : 3);
+                             "VENDA " + std::to_string(codigo), amount, d, 30,
+                             amount < 15000   ? 1
+                             : amount < 40000 ? 2
+                                              : 3);
         }
         if (!cancelled) dayRevenue_ += total;
     }
@@ -677,8 +711,7 @@ private:
 
     std::string serialNumber(Product& p) {
         // Phones carry a 15-digit IMEI; the rest a maker's serial.
-        if (p.descricao.rfind("CELULAR", 0) == 0)
-            return "35" + pad(p.codigo, 4) + pad(rng_.range(0, 999999999), 9);
+        if (p.descricao.rfind("CELULAR", 0) == 0) return "35" + pad(p.codigo, 4) + pad(rng_.range(0, 999999999), 9);
         return "SN" + pad(p.codigo, 4) + "-" + pad(++p.serialSeq, 6);
     }
 
@@ -708,10 +741,9 @@ private:
                 vrecebido = valor;
                 situacao = 'Q';
             }
-            creceber_->row(creceber_->rows() + 1, cliente, vendedor,
-                           doc + "/" + std::to_string(k), historico + " PARC " + std::to_string(k) + "/" + std::to_string(count),
-                           due, Money{valor}, received, received.isValid() ? Money{vrecebido} : Money{0},
-                           std::string(1, situacao));
+            creceber_->row(creceber_->rows() + 1, cliente, vendedor, doc + "/" + std::to_string(k),
+                           historico + " PARC " + std::to_string(k) + "/" + std::to_string(count), due, Money{valor},
+                           received, received.isValid() ? Money{vrecebido} : Money{0}, std::string(1, situacao));
         }
     }
 
@@ -761,9 +793,11 @@ private:
             situacao = 'Q';
         }
         if (fornecedor > 0)
-            cpagar_->row(cpagar_->rows() + 1, fornecedor, doc, historico, due, Money{valor}, paid, std::string(1, situacao));
+            cpagar_->row(cpagar_->rows() + 1, fornecedor, doc, historico, due, Money{valor}, paid,
+                         std::string(1, situacao));
         else
-            cpagar_->row(cpagar_->rows() + 1, Null{}, doc, historico, due, Money{valor}, paid, std::string(1, situacao));
+            cpagar_->row(cpagar_->rows() + 1, Null{}, doc, historico, due, Money{valor}, paid,
+                         std::string(1, situacao));
     }
 
     void purchasesAndBills() {
@@ -799,7 +833,8 @@ private:
                     const std::int64_t v = k == parts ? left : valor / parts;
                     left -= v;
                     bill(fornecedor, "NF " + std::to_string(nota) + "/" + std::to_string(k),
-                         "COMPRA NF " + std::to_string(nota) + " PARC " + std::to_string(k) + "/" + std::to_string(parts),
+                         "COMPRA NF " + std::to_string(nota) + " PARC " + std::to_string(k) + "/" +
+                             std::to_string(parts),
                          d.addDays(28 * k), v, status == 'C');
                 }
             }
@@ -813,16 +848,18 @@ private:
             const std::string mm = pad(month.month(), 2) + "/" + std::to_string(month.year());
             const int prevKey = month.addMonths(-1).year() * 100 + month.addMonths(-1).month();
             const std::int64_t prevRevenue = monthRevenue_.count(prevKey) ? monthRevenue_[prevKey] : 0;
-            bill(services_[3], "ALUG-" + mm, "ALUGUEL " + mm, month.addDays(4), std::llround(280000 * std::max(1.0, size)) / 100 * 100, false);
+            bill(services_[3], "ALUG-" + mm, "ALUGUEL " + mm, month.addDays(4),
+                 std::llround(280000 * std::max(1.0, size)) / 100 * 100, false);
             bill(services_[0], "EE-" + mm, "ENERGIA ELÉTRICA " + mm, month.addDays(11),
                  std::llround(rng_.range(48000, 76000) * std::max(1.0, size)), false);
             bill(services_[1], "AG-" + mm, "ÁGUA E ESGOTO " + mm, month.addDays(14), rng_.range(9500, 18000), false);
             bill(services_[2], "NET-" + mm, "INTERNET E TELEFONE " + mm, month.addDays(19), 18990, false);
             bill(services_[4], "CONT-" + mm, "HONORÁRIOS CONTÁBEIS " + mm, month.addDays(9), 65000, false);
-            bill(0, "FOLHA-" + mm, "FOLHA DE PAGAMENTO " + mm, month.addDays(4),
-                 std::llround(141200 * (3 + 2 * size)), false);
+            bill(0, "FOLHA-" + mm, "FOLHA DE PAGAMENTO " + mm, month.addDays(4), std::llround(141200 * (3 + 2 * size)),
+                 false);
             if (prevRevenue > 0)
-                bill(0, "DAS-" + mm, "SIMPLES NACIONAL " + mm, month.addDays(19), roundDiv(prevRevenue * 6, 100), false);
+                bill(0, "DAS-" + mm, "SIMPLES NACIONAL " + mm, month.addDays(19), roundDiv(prevRevenue * 6, 100),
+                     false);
         }
     }
 
@@ -847,10 +884,13 @@ private:
     }
 
     void registers() {
-        contas_->row(1, std::string("CAIXA 01"), today_, todayUsers_[0], todayLotes_[0], std::string("S"), std::string("A"));
-        contas_->row(2, std::string("CAIXA 02"), today_, todayUsers_[1], todayLotes_[1], std::string("S"), std::string("A"));
+        contas_->row(1, std::string("CAIXA 01"), today_, todayUsers_[0], todayLotes_[0], std::string("S"),
+                     std::string("A"));
+        contas_->row(2, std::string("CAIXA 02"), today_, todayUsers_[1], todayLotes_[1], std::string("S"),
+                     std::string("A"));
         // An old register, closed for good, and two accounts that are not registers.
-        contas_->row(3, std::string("CAIXA 03 (LANCHONETE)"), first_.addDays(10), 1, 1, std::string("S"), std::string("F"));
+        contas_->row(3, std::string("CAIXA 03 (LANCHONETE)"), first_.addDays(10), 1, 1, std::string("S"),
+                     std::string("F"));
         contas_->row(4, std::string("BANCO - CONTA MOVIMENTO"), first_, 1, 0, std::string("B"), std::string("A"));
         contas_->row(5, std::string("COFRE"), first_, 1, 0, std::string("C"), std::string("A"));
     }

@@ -82,7 +82,9 @@ FbDatabase FbDatabase::create(const std::string& attach, const std::string& user
 }
 
 FbDatabase::FbDatabase(FbDatabase&& other) noexcept
-    : db_(other.db_), attach_(std::move(other.attach_)), user_(std::move(other.user_)),
+    : db_(other.db_),
+      attach_(std::move(other.attach_)),
+      user_(std::move(other.user_)),
       password_(std::move(other.password_)) {
     other.db_ = 0;
 }
@@ -99,8 +101,7 @@ void FbDatabase::detach() noexcept {
 void FbDatabase::exec(const std::string& sql) {
     FbTransaction tr(*this);
     ISC_STATUS_ARRAY st{};
-    if (isc_dsql_execute_immediate(st, &db_, tr.handle(), 0, sql.c_str(), SQL_DIALECT_V6, nullptr))
-        fail(sql, st);
+    if (isc_dsql_execute_immediate(st, &db_, tr.handle(), 0, sql.c_str(), SQL_DIALECT_V6, nullptr)) fail(sql, st);
     tr.commit();
 }
 
@@ -186,8 +187,7 @@ FbStatement::FbStatement(FbDatabase& db, FbTransaction& tr, const std::string& s
                 p.buffer.assign(sizeof(ISC_DATE), 0);
                 v.sqltype = short(p.type + 1);
                 break;
-            default:
-                throw std::runtime_error("unsupported parameter type " + std::to_string(p.type) + " in " + sql);
+            default: throw std::runtime_error("unsupported parameter type " + std::to_string(p.type) + " in " + sql);
         }
         v.sqldata = p.buffer.data();
         v.sqlind = &p.nullInd;
@@ -214,7 +214,8 @@ void FbStatement::setScaled(int i, std::int64_t v, int scale) {
     // The column keeps -p.scale decimals; a value with fewer is widened, one with more must
     // not lose digits.
     const int target = -p.scale;
-    if (scale < target) v *= pow10(target - scale);
+    if (scale < target)
+        v *= pow10(target - scale);
     else if (scale > target) {
         const std::int64_t f = pow10(scale - target);
         if (v % f) throw std::runtime_error("parameter " + std::to_string(i) + " has more decimals than its column");

@@ -83,9 +83,9 @@ public:
 
 private:
     struct Param {
-        short type = 0;   // described SQL type, without the nullable bit
-        short scale = 0;  // described scale (negative for NUMERIC)
-        short length = 0; // described length in bytes (texts)
+        short type = 0;    // described SQL type, without the nullable bit
+        short scale = 0;   // described scale (negative for NUMERIC)
+        short length = 0;  // described length in bytes (texts)
         short nullInd = -1;
         std::vector<char> buffer;
     };

@@ -3,8 +3,8 @@
 #include "tools/demo/DemoShop.h"
 #include "tools/demo/FbWriter.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -42,7 +42,8 @@ int main(int argc, char* argv[]) {
     parser.addVersionOption();
     parser.addPositionalArgument("database", "A local file (embedded engine) or host[/port]:path on a server.");
     parser.addOption({"seed", "Seed of the data (default 1).", "n", "1"});
-    parser.addOption({"sales", "Counter sales over the whole history: the shop's size (default 6000; ~300000 for a large shop).",
+    parser.addOption({"sales",
+                      "Counter sales over the whole history: the shop's size (default 6000; ~300000 for a large shop).",
                       "n", "6000"});
     parser.addOption({"years", "Years of history up to today (default 1).", "n", "1"});
     parser.addOption({"products", "Products in the catalogue (default: grows with the sales, up to 3000).", "n", "0"});

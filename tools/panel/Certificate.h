@@ -22,12 +22,12 @@ struct CertificatePair {
 
 // A self-signed EC P-256 certificate marked as its own CA, so a client can trust it as a CA file.
 // Throws std::runtime_error when OpenSSL fails.
-CertificatePair makeSelfSignedCertificate(const CertificateOptions &options = {});
+CertificatePair makeSelfSignedCertificate(const CertificateOptions& options = {});
 
 // Writes through a temporary file and a rename, so a reader never sees half a file.
 // Throws std::runtime_error on failure.
-void writeFileAtomically(const std::string &path, const std::string &content);
+void writeFileAtomically(const std::string& path, const std::string& content);
 
-std::string readWholeFile(const std::string &path);
+std::string readWholeFile(const std::string& path);
 
-} // namespace velorix::panel
+}  // namespace velorix::panel
