@@ -29,6 +29,7 @@ ConsultasContexto contextoDe(TForm1& form);
 struct FormOptions {
     QString dir;             // directory of Banco.ini and app.ini
     QString executablePath;  // the program file (version label, autostart, restart)
+    QString stateDir;        // the log files and the status file (StateDirectory); empty: none written
 };
 
 class TForm1 : public QObject {

@@ -1,5 +1,6 @@
 // Program entry: the desktop program, and the headless modes of the command line.
 #include "base/SettingsDir.h"
+#include "base/StatePaths.h"
 #include "platform/gui/QtPlatform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shell/Principal.h"
@@ -114,6 +115,7 @@ int main(int argc, char* argv[]) {
         options.dir = chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), userSettingsDir());
         QDir().mkpath(options.dir);
     }
+    options.stateDir = StateDirectory(parser.isSet("dir") ? options.dir : QString());
     QStringList restartArgs;
     if (parser.isSet("dir")) restartArgs << "--dir" << options.dir;
 
