@@ -144,12 +144,23 @@ Answer perform(CURL* curl, const Request& r) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, sslVersion(r.tls));
-    // A handle kept for a run gets the default trust back when no file is named.
+    // No file named: the standard environment (as curl's own tool and OpenSSL read it), else
+    // libcurl's built-in bundle and directory. Never "no bundle at all": that trusts a panel only
+    // where the system also happens to have a certificate directory.
     const DefaultTrust& trust = DefaultTrust::get();
+    QByteArray envFile = qgetenv("CURL_CA_BUNDLE");
+    if (envFile.isEmpty()) envFile = qgetenv("SSL_CERT_FILE");
+    const QByteArray envDir = qgetenv("SSL_CERT_DIR");
     if (!r.caFile.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    } else if (!envFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, envFile.constData());
     } else {
         curl_easy_setopt(curl, CURLOPT_CAINFO, trust.hasCaInfo ? trust.caInfo.constData() : nullptr);
+    }
+    if (r.caFile.isEmpty() && !envDir.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAPATH, envDir.constData());
+    } else {
         curl_easy_setopt(curl, CURLOPT_CAPATH, trust.hasCaPath ? trust.caPath.constData() : nullptr);
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
