@@ -53,6 +53,10 @@ public:
     virtual void showError(const QString& text) = 0;
 };
 
+// What the tray icon says of the latest work: nothing yet, all well, something failed, nothing
+// reached the panel.
+enum class TrayStatus { Normal, Ok, Warning, Error };
+
 class Tray {
 public:
     virtual ~Tray() = default;
@@ -61,6 +65,7 @@ public:
     virtual bool isVisible() const = 0;
     virtual void setToolTip(const QString& text) = 0;
     virtual void showBalloon(const QString& title, const QString& text) = 0;
+    virtual void setStatus(TrayStatus status) = 0;
 };
 
 class MessageBox {

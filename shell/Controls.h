@@ -38,6 +38,9 @@ struct TDatePicker : TControl {
 // A multi-line text box: its text is kept exactly as set; lines are added with a CRLF after each.
 struct TMemo : TControl {
     QString Text;
+    // When set, add() keeps only the newest lines (the activity log of a panel that refuses for
+    // days must not grow without end).
+    qsizetype maxLines = 0;
     // The lines, split at "\r\n", "\n" or "\r"; a trailing break does not start a new line.
     QStringList lines() const;
     void add(const QString& line);

@@ -4,9 +4,52 @@
 
 namespace velorix {
 
+// One cycle's record: opened when the cycle starts, closed on every way out of it (an error that
+// escapes included) with the cycle's line in the log file and the status saved.
+class CycleScope {
+public:
+    explicit CycleScope(TForm1& form) : f(form) {
+        f.cycle_.emplace();
+        f.cycle_->start = f.platform_.clock->now();
+        f.cycle_->timer.start();
+        f.cycle_->mode = mode();
+    }
+    ~CycleScope() {
+        TForm1::CycleRun run = std::move(*f.cycle_);
+        f.cycle_.reset();
+        CycleRecord record{run.start, f.platform_.clock->now(), run.mode, {}};
+        QStringList parts;
+        for (const auto& [routine, outcome] : run.outcomes) {
+            if (!outcome.ok) record.failed << routine;
+            QString part = routine + (outcome.ok ? QStringLiteral(" OK") : QStringLiteral(" FALHA"));
+            if (outcome.ok && routine != QLatin1String("resumo")) part += " " + QString::number(outcome.records);
+            parts << part;
+        }
+        f.syncStatus.setLastCycle(record);
+        // Every upload of a detail cycle went through: the point the next catch-up starts from.
+        if (run.mode == QLatin1String("detalhado") && record.failed.isEmpty() && !run.outcomes.isEmpty()) {
+            f.syncStatus.lastCompleteDetailCycle = run.start;
+        }
+        const double seconds = double(run.timer.elapsed()) / 1000.0;
+        f.logFile("ciclo", QStringLiteral("modo %1, %2 s: %3")
+                               .arg(run.mode, QString::number(seconds, 'f', 1),
+                                    parts.isEmpty() ? QStringLiteral("nada enviado") : parts.join(", ")));
+        f.publishStatus();
+    }
+    QString mode() const { return f.chkEstoqueGeral.Checked ? QStringLiteral("resumo") : QStringLiteral("detalhado"); }
+    void setMode() { f.cycle_->mode = mode(); }
+
+private:
+    TForm1& f;
+};
+
 void TForm1::cxBtn_syncClick() {
-    // 1. offline: a silent end
-    if (!platform_.connectivity->isOnline()) return;
+    // 1. offline: a silent end (the log file alone says why nothing happened)
+    if (!platform_.connectivity->isOnline()) {
+        logFile("ciclo", QStringLiteral("computador sem conexão com a rede: ciclo não executado"));
+        return;
+    }
+    CycleScope scope(*this);
     // A connection lost since the last cycle is reopened here; when it cannot be, the routines
     // below report it as before.
     Conexao_.ensureOpen();
@@ -30,9 +73,11 @@ void TForm1::cxBtn_syncClick() {
         return;
     }
 
+    scope.setMode();
     if (chkEstoqueGeral.Checked) {
         // 5. summary-document mode: the next cycle sends what is built here
         json = GerarJSON();
+        if (json.isEmpty()) recordOutcome("resumo", {false, 0, QStringLiteral("Falha ao criar o resumo: ") + buildError_});
         Memo1.Text = json;
         clearLog();
     } else {
@@ -68,7 +113,7 @@ void TForm1::mensagens(const QString& mensagem) {
     if (chk_notificacao.Checked) platform_.tray->setVisible(true);
     balloonText = mensagem;
     // A balloon only appears while the icon is in the notification area.
-    if (platform_.tray->isVisible()) platform_.tray->showBalloon("Integrador", balloonText);
+    if (platform_.tray->isVisible()) balloon(balloonText);
     changed();
 }
 

@@ -2,7 +2,10 @@
 
 #include "base/Formats.h"
 #include "base/IniFile.h"
+#include "base/StatePaths.h"
 #include "erp/Empresa.h"
+#include "platform/LogFile.h"
+#include "shell/Status.h"
 #include "summary/FormClient.h"
 #include "summary/SampleDocument.h"
 
@@ -23,6 +26,11 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     // The JSON tab's design-time text, sent until the first document of the run is built.
     Memo1.Text = SampleDocument();
+    if (!options_.stateDir.isEmpty()) {
+        logFile_ = std::make_unique<LogFile>(options_.stateDir);
+        syncStatus = SyncStatus::load(statusFilePath());
+    }
+    StatusLines = StatusReport(syncStatus, logFilePath());
 }
 
 TForm1::~TForm1() = default;
@@ -55,8 +63,54 @@ void TForm1::requestTermination() {
     emit terminationRequestedSignal();
 }
 
+QString TForm1::logFilePath() const {
+    return logFile_ ? logFile_->path() : QStringLiteral("(nenhum arquivo de log)");
+}
+
+QString TForm1::statusFilePath() const {
+    return options_.stateDir.isEmpty() ? QString() : QDir(options_.stateDir).filePath(kStatusFileName);
+}
+
+void TForm1::logFile(const QString& tag, const QString& text) {
+    if (logFile_) logFile_->write(platform_.clock->now(), tag, text);
+}
+
+void TForm1::showError(const QString& text) {
+    logFile("erro", text);
+    platform_.errors->showError(text);
+}
+
+void TForm1::balloon(const QString& text) {
+    logFile("aviso", text);
+    platform_.tray->showBalloon("Integrador", text);
+}
+
+void TForm1::recordOutcome(const QString& routine, const Outcome& outcome) {
+    syncStatus.record(routine, platform_.clock->now(), outcome);
+    if (cycle_) {
+        cycle_->outcomes.append({routine, outcome});
+    } else {
+        publishStatus();
+    }
+}
+
+void TForm1::publishStatus() {
+    if (const QString path = statusFilePath(); !path.isEmpty()) {
+        QString error;
+        if (!QDir().mkpath(options_.stateDir) || !syncStatus.save(path, &error)) {
+            logFile("erro", error.isEmpty() ? QStringLiteral("Unable to create %1").arg(options_.stateDir) : error);
+        }
+    }
+    StatusLines = StatusReport(syncStatus, logFilePath());
+    const QString tip = TrayToolTip(syncStatus);
+    if (!tip.isEmpty()) platform_.tray->setToolTip(tip);
+    platform_.tray->setStatus(TrayState(syncStatus));
+    changed();
+}
+
 void TForm1::log(const QString& line) {
     Memo_log.add(line);
+    logFile("log", line);
     emit logLine(line);
     emit stateChanged();
 }
@@ -116,7 +170,7 @@ void TForm1::FormCreate() {
         Visible = false;
         Minimized = true;
         platform_.tray->setVisible(true);
-        platform_.tray->showBalloon("Integrador", balloonText);
+        balloon(balloonText);
     } else {
         Visible = true;
         Minimized = false;

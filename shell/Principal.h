@@ -3,6 +3,7 @@
 // the long-lived objects; the widget class MainWindow only draws it and forwards clicks, so the
 // headless modes and the tests run every routine without a display.
 
+#include "base/SyncStatus.h"
 #include "erp/Conexao.h"
 #include "erp/ErpQuery.h"
 #include "metrics/uConsultas.h"
@@ -12,13 +13,16 @@
 #include "shell/Controls.h"
 #include "store/StoreConnection.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace velorix {
 
 class FormClient;
+class LogFile;
 class TForm1;
 
 // What the metric functions read of the window: its check boxes, its platform's clock and
@@ -123,9 +127,23 @@ public:
         try {
             f();
         } catch (const std::exception& e) {
-            platform_.errors->showError(QString::fromUtf8(e.what()));
+            showError(QString::fromUtf8(e.what()));
         }
     }
+    // The default error display, with the text kept in the log file too.
+    void showError(const QString& text);
+
+    // ---- the log file and the status (beyond the window: what a technician reads later)
+    // Writes one entry to the log file (when there is one); the activity log's lines go there by
+    // themselves.
+    void logFile(const QString& tag, const QString& text);
+    // The outcome of one routine: kept in the status, and in the cycle running now.
+    void recordOutcome(const QString& routine, const Outcome& outcome);
+    SyncStatus syncStatus;
+    // The Status tab: the same lines `velorix --status` prints.
+    QStringList StatusLines;
+    QString logFilePath() const;
+    QString statusFilePath() const;
 
     // ---- the activity log
     void log(const QString& line);
@@ -152,7 +170,9 @@ public:
     TLabel Label3{{}, "SINCRONIZADOR - VELORIX"};
     TLabel Labversao{{}, QStringLiteral("Versão")};
     TButton cxBtn_sync{{}, QStringLiteral("Sincronizar com banco web")};
-    TMemo Memo_log{{false, true}, {}};
+    // The activity log keeps its newest kActivityLogLines lines.
+    static constexpr qsizetype kActivityLogLines = 1000;
+    TMemo Memo_log{{false, true}, {}, kActivityLogLines};
     TEdit edtEmpresa{{false, true}, {}, {}};
     TDatePicker MaskInicio;
     TDatePicker MaskFim;
@@ -211,6 +231,20 @@ signals:
     void terminationRequestedSignal();
 
 private:
+    friend class CycleScope;
+    // A tray balloon, kept in the log file as well.
+    void balloon(const QString& text);
+    // After a cycle or the store's work: the status file, the Status tab, the tray's tip and icon.
+    void publishStatus();
+    struct CycleRun {
+        QDateTime start;
+        QElapsedTimer timer;
+        QString mode;
+        QList<std::pair<QString, Outcome>> outcomes;
+    };
+    std::optional<CycleRun> cycle_;
+    QString buildError_;  // why the last summary document could not be built
+    std::unique_ptr<LogFile> logFile_;
     Platform platform_;
     FormOptions options_;
     Conexao Conexao_;

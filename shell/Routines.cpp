@@ -17,7 +17,10 @@ namespace velorix {
 
 // ---- summary document, summary upload and company sign-up
 
-QString TForm1::GerarJSON() { return summary::BuildDocument(Consultas, qryAux, routineContext()); }
+QString TForm1::GerarJSON() {
+    buildError_.clear();
+    return summary::BuildDocument(Consultas, qryAux, routineContext(), &buildError_);
+}
 
 bool TForm1::insere_dados() {
     summary::SummaryUpload u{routineContext()};
@@ -26,7 +29,9 @@ bool TForm1::insere_dados() {
     u.url = edt_api.Text;
     u.email = pnEmail.Text;
     u.json = Memo1.Text;
-    lastUploadAccepted = summary::UploadSummary(u);
+    const Outcome outcome = summary::UploadSummary(u);
+    recordOutcome("resumo", outcome);
+    lastUploadAccepted = outcome.ok;
     return lastUploadAccepted;
 }
 
@@ -66,7 +71,10 @@ DetailUpload detailUploadOf(TForm1& form) {
 
 namespace {
 
-void runDetail(TForm1& form, DetailRoutineId id) { RunDetailUpload(detailUploadOf(form), DetailRoutineOf(id)); }
+void runDetail(TForm1& form, DetailRoutineId id) {
+    const DetailRoutine& r = DetailRoutineOf(id);
+    form.recordOutcome(StatusName(r), RunDetailUpload(detailUploadOf(form), r));
+}
 
 }  // namespace
 
@@ -86,7 +94,7 @@ void TForm1::consultarMovimentacaoCaixa() {
     u.consultas = contextoDe(*this);
     u.vCNPJ = vCNPJ;
     u.panel = panelSettings();
-    uploads::UploadCashMovement(u);
+    recordOutcome("abertura_caixa", uploads::UploadCashMovement(u));
 }
 
 // ---- online store link
@@ -102,22 +110,49 @@ void TForm1::lercatalogo() {
     store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), ini.readString("config", "catalogo_servidor", ""));
 }
 
-void TForm1::Buscar_catalogo() {
-    const std::optional<store::WatchResult> r =
-        store::WatchOrders({ConexaoCATALOGO, platform_.connectivity, platform_.sound, somPedidoArquivo(),
-                            platform_.clock, platform_.regional});
-    if (!r) return;
-    pedidosPendentes = r->pending;
-    if (r->notice) {
-        labmensagem.Caption = r->notice->labmensagem;
-        Label10.Caption = r->notice->label10;
-        Label10FontColor = r->notice->label10Color;
-        changed();
+namespace {
+
+// The store's work as the status and the log file keep it: the outcome, and a line saying what
+// happened; an error still leaves for the caller.
+template <class F>
+void storeWork(TForm1& form, const QString& routine, F&& work) {
+    try {
+        if (const std::optional<Outcome> o = work()) form.recordOutcome(routine, *o);
+    } catch (const std::exception& e) {
+        form.recordOutcome(routine, {false, 0, QString::fromUtf8(e.what())});
+        throw;
     }
 }
 
+}  // namespace
+
+void TForm1::Buscar_catalogo() {
+    storeWork(*this, "pedidos", [this]() -> std::optional<Outcome> {
+        const std::optional<store::WatchResult> r = store::WatchOrders({ConexaoCATALOGO, platform_.connectivity,
+                                                                         platform_.sound, somPedidoArquivo(),
+                                                                         platform_.clock, platform_.regional});
+        if (!r) return std::nullopt;
+        pedidosPendentes = r->pending;
+        logFile("loja", QStringLiteral("%1 pedido(s) da loja pendente(s)").arg(r->pending));
+        if (r->notice) {
+            labmensagem.Caption = r->notice->labmensagem;
+            Label10.Caption = r->notice->label10;
+            Label10FontColor = r->notice->label10Color;
+            logFile("loja", labmensagem.Caption + Label10.Caption);
+            changed();
+        }
+        return Outcome{true, r->pending, {}};
+    });
+}
+
 void TForm1::enviarprodutos() {
-    store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, produtosEnviados);
+    storeWork(*this, "estoque", [this]() -> std::optional<Outcome> {
+        if (!store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, produtosEnviados)) {
+            return std::nullopt;
+        }
+        logFile("loja", QStringLiteral("%1 produto(s) enviados ao estoque da loja").arg(produtosEnviados));
+        return Outcome{true, produtosEnviados, {}};
+    });
 }
 
 }  // namespace velorix

@@ -49,7 +49,7 @@ void TForm1::Timer1Timer() {
         struct Reset {
             ~Reset() { boxOpen = false; }
         } reset;
-        platform_.errors->showError(*escaped);
+        showError(*escaped);
     }
 }
 
@@ -62,7 +62,10 @@ void TForm1::btn_ligarClick() {
 
 void TForm1::btnDesligarClick() {
     salvaConfiguracoes("N");
-    const bool restart = platform_.messageBox->askYesNo(Caption, "tudo certo! Deseja reiniciar o aplicativo?");
+    const QString question = QStringLiteral("tudo certo! Deseja reiniciar o aplicativo?");
+    logFile("pergunta", question);
+    const bool restart = platform_.messageBox->askYesNo(Caption, question);
+    logFile("resposta", restart ? QStringLiteral("Sim") : QStringLiteral("Não"));
     if (restart) {
         // The new copy must find the single-instance lock free, or it would quit at once.
         platform_.singleInstance->release();

@@ -10,7 +10,7 @@ void TForm1::ApplicationEvents1Minimize() {
         Visible = false;
         Minimized = true;
         platform_.tray->setVisible(true);
-        platform_.tray->showBalloon("Integrador", balloonText);
+        balloon(balloonText);
         mensagens("Velorix - SINCRONIZADOR");
         emit windowStateRequested();
         changed();

@@ -1,6 +1,8 @@
 // Program entry: the desktop program, and the headless modes of the command line.
 #include "base/SettingsDir.h"
 #include "base/StatePaths.h"
+#include "base/SyncStatus.h"
+#include "shell/Status.h"
 #include "platform/gui/QtPlatform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shell/Principal.h"
@@ -56,7 +58,7 @@ void printTo(FILE* out, const QString& line) {
     std::fflush(out);
 }
 
-enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless };
+enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, Help };
 
 }  // namespace
 
@@ -72,9 +74,14 @@ int main(int argc, char* argv[]) {
             mode = Mode::StoreOnce;
         else if (a == "--headless")
             mode = Mode::Headless;
+        else if (a == "--status")
+            mode = Mode::Status;
+        else if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
+            mode = Mode::Help;
     }
     // The modes that run an event loop quit on SIGTERM/SIGINT through it; the one-shot modes keep
-    // the default (the process ends at once).
+    // the default (the process ends at once). Only the desktop program needs a display: --help
+    // and --version work over ssh too.
     if (mode == Mode::Desktop || mode == Mode::Headless) blockStopSignals();
     std::unique_ptr<QCoreApplication> app;
     if (mode == Mode::Desktop)
@@ -101,6 +108,10 @@ int main(int argc, char* argv[]) {
     parser.addOption({"headless", "Run the scheduler without a window until SIGTERM or SIGINT."});
     parser.addOption(
         {"full-history", "With --sync-once: tick \"Enviar Completo\" (detail uploads over the whole history)."});
+    parser.addOption({"status",
+                      "Print the last attempt, the last success and the last failure of every routine, and where "
+                      "the log file is (exit 0: the latest cycle had no failure; 1: something failed; 2: no cycle "
+                      "recorded yet)."});
     parser.addOption({"trace-countdown",
                       "With --headless: print the countdown text to stderr whenever it changes (for benchmarks)."});
     parser.process(*app);
@@ -118,6 +129,15 @@ int main(int argc, char* argv[]) {
     options.stateDir = StateDirectory(parser.isSet("dir") ? options.dir : QString());
     QStringList restartArgs;
     if (parser.isSet("dir")) restartArgs << "--dir" << options.dir;
+
+    if (mode == Mode::Status) {
+        // Read only: no start-up, no lock, nothing written.
+        const SyncStatus status = SyncStatus::load(QDir(options.stateDir).filePath(kStatusFileName));
+        for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(kLogFileName))) {
+            printTo(stdout, line);
+        }
+        return StatusExitCode(status);
+    }
 
     if (mode == Mode::Desktop) {
         QApplication::setApplicationDisplayName("Velorix");
@@ -195,7 +215,9 @@ int main(int argc, char* argv[]) {
             QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
                              Qt::QueuedConnection);
             return app->exec();
-        case Mode::Desktop: break;
+        case Mode::Desktop:
+        case Mode::Status:
+        case Mode::Help: break;
     }
     return 0;
 }

@@ -78,7 +78,7 @@ QString EscreveResumo(const std::vector<MembroResumo>& raiz) {
 
 namespace summary {
 
-QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx) {
+QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx, QString* error) {
     // The whole build runs in one transaction, ended on every path: two hundred statements each
     // starting and committing its own cost the server more than the statements themselves, and
     // the figures all come from one snapshot.
@@ -109,6 +109,7 @@ QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineCont
     } catch (const std::exception& e) {
         ctx.write("Falha ao Criar JSON - " + ctx.stamp());
         ctx.write(QString::fromUtf8(e.what()));
+        if (error) *error = QString::fromUtf8(e.what());
         return {};
     }
 }

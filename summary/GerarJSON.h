@@ -221,8 +221,9 @@ QString MontarResumo(Unidade& u, Consulta& q) {
 namespace summary {
 
 // GerarJSON: the whole document over the ERP, built in one transaction on `qryAux`'s connection
-// and ended on every path. On a failure, the two failure lines and the empty text.
-QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx);
+// and ended on every path. On a failure, the two failure lines, the empty text and the error in
+// `error` (when given).
+QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx, QString* error = nullptr);
 
 }  // namespace summary
 

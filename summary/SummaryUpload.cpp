@@ -4,16 +4,20 @@
 
 namespace velorix::summary {
 
-bool UploadSummary(const SummaryUpload& u) {
+Outcome UploadSummary(const SummaryUpload& u) {
     try {
         u.http->accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
         u.http->userAgent = "Mozilla/4.0";
         const QString answer = u.http->post(u.url, {{"email", u.email}, {"json", u.json}}, u.panel);
-        return TrimControl(answer) == "1";
+        if (TrimControl(answer) == "1") return {true, 1, {}};
+        // The panel's own words, on one line and short: a refusal page can be a whole site.
+        QString said = TrimControl(answer).simplified();
+        if (said.size() > 200) said = said.left(200) + QStringLiteral("...");
+        return {false, 0, QStringLiteral("o painel recusou o envio (resposta: \"%1\")").arg(said)};
     } catch (const std::exception& e) {
         u.write("Falha ao atualizar JSON - " + u.stamp());
         u.write(QString::fromUtf8(e.what()));
-        return false;
+        return {false, 0, QString::fromUtf8(e.what())};
     }
 }
 

@@ -2,6 +2,7 @@
 // The summary upload (insere_dados): the e-mail and the JSON tab's text, form-posted to the
 // summary address.
 
+#include "base/SyncStatus.h"
 #include "net/PanelSettings.h"
 #include "platform/RoutineContext.h"
 #include "summary/FormClient.h"
@@ -18,8 +19,8 @@ struct SummaryUpload : RoutineContext {
     QString json;   // the JSON tab's text
 };
 
-// True exactly when the panel's trimmed answer is "1". A request that fails writes its two lines
-// (the date-time one and the error) and gives false; never throws.
-bool UploadSummary(const SummaryUpload& u);
+// Accepted (ok) exactly when the panel's trimmed answer is "1". A request that fails writes its two
+// lines (the date-time one and the error); a refusal writes none. Never throws.
+Outcome UploadSummary(const SummaryUpload& u);
 
 }  // namespace velorix::summary

@@ -40,7 +40,7 @@ QString horaISO(const QString& text, QChar sep) {
 
 }  // namespace
 
-QString ListaCaixasAbertos_2(const ConsultasContexto& contexto) {
+QString ListaCaixasAbertos_2(const ConsultasContexto& contexto, qint64* registers) {
     QString sJSON;
     bool firstItem = true;
     const RegionalSettings rs = contexto.regional->settings();
@@ -69,6 +69,7 @@ QString ListaCaixasAbertos_2(const ConsultasContexto& contexto) {
                  ", \"debito\": " + cx.debito + ", \"cheque\": " + cx.cheque + ", \"convenio\": " + cx.convenio +
                  ", \"vRefeicao\": " + cx.vRefeicao + ", \"vCombustivel\": " + cx.vCombustivel + " }";
         firstItem = false;
+        if (registers) ++*registers;
         qryCX.next();
     }
     qryCX.close();
@@ -78,17 +79,21 @@ QString ListaCaixasAbertos_2(const ConsultasContexto& contexto) {
 
 namespace uploads {
 
-void UploadCashMovement(const CashMovementUpload& u) {
+Outcome UploadCashMovement(const CashMovementUpload& u) {
     try {
-        const QByteArray body = ListaCaixasAbertos_2(u.consultas).toUtf8();
+        qint64 registers = 0;
+        const QByteArray body = ListaCaixasAbertos_2(u.consultas, &registers).toUtf8();
         try {
             const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, "api_abertura_caixa.php");
             u.write("CAIXA : " + PostJson(url, body, u.panel));
+            return {true, registers, {}};
         } catch (const std::exception& e) {
             u.write("Erro CAIXA: " + QString::fromUtf8(e.what()));
+            return {false, 0, QString::fromUtf8(e.what())};
         }
     } catch (const std::exception& e) {
         u.write(QStringLiteral("Erro geral ao consultar movimentação de caixa: ") + QString::fromUtf8(e.what()));
+        return {false, 0, QString::fromUtf8(e.what())};
     }
 }
 

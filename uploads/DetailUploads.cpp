@@ -190,9 +190,9 @@ QString statementOf(const DetailRoutine& r) {
     return vSql1.replace("/*ordem*/", vOrdem);
 }
 
-// Runs the routine's statement and writes its envelope into `body`; false when it has no row.
-// The query (and its transaction) ends before anything goes on the wire.
-bool writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString& mesAno, QChar decimalSeparator,
+// Runs the routine's statement and writes its envelope into `body`; gives the number of records,
+// 0 when it has no row. The query (and its transaction) ends before anything goes on the wire.
+qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString& mesAno, QChar decimalSeparator,
                    QByteArray& body) {
     const QString sql = statementOf(r);
     const QSqlDatabase& db = u.erp;
@@ -208,7 +208,7 @@ bool writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString&
     });
     if (!q.next()) {
         if (q.lastError().isValid()) throw dbError(q.lastError());
-        return false;
+        return 0;
     }
 
     const QSqlRecord rec = q.record();
@@ -228,7 +228,9 @@ bool writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString&
     json.beginObject();
     json.key(r.listKey);
     json.beginArray();
+    qint64 records = 0;
     do {
+        ++records;
         json.beginObject();
         for (size_t i = 0; i < r.fields.size(); ++i) {
             const DetailField& f = r.fields[i];
@@ -252,15 +254,16 @@ bool writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString&
     if (q.lastError().isValid()) throw dbError(q.lastError());
     json.endArray();
     json.endObject();
-    return true;
+    return records;
 }
 
 QString messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
 
-void RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
+Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
     const QString outerPrefix = r.bestSeller ? QStringLiteral("Erro geral: ") : r.failurePrefix;
+    auto failed = [](const QString& why) { return Outcome{false, 0, why}; };
     try {
         const RegionalSettings rs = u.settings();
         QString mesAno;
@@ -268,29 +271,41 @@ void RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
             if (f.conversion == C::ClockMonthYear) mesAno = FormatDateTime("mmyyyy", u.now(), rs);
         }
         QByteArray body;
-        if (!writeDocument(u, r, mesAno, rs.decimalSeparator, body)) {
+        const qint64 records = writeDocument(u, r, mesAno, rs.decimalSeparator, body);
+        if (records == 0) {
             u.write(r.noRowsLine);
-            return;
+            return {true, 0, {}};
         }
         const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, r.endpointFile);
         if (!r.bestSeller) {
             u.write(r.successPrefix + PostJson(url, body, u.panel));
-            return;
+            return {true, records, {}};
         }
         try {
             u.write(r.successPrefix + PostJson(url, body, u.panel, DetailKind::BestSeller));
+            return {true, records, {}};
         } catch (const DetailRequestError& e) {
             if (e.statusFailure()) {
                 u.write("Erro HTTP: " + messageOf(e) + " - " + e.body());
             } else {
                 u.write("Erro: " + messageOf(e));
             }
+            return failed(messageOf(e));
         } catch (const std::exception& e) {
             u.write("Erro: " + messageOf(e));
+            return failed(messageOf(e));
         }
     } catch (const std::exception& e) {
         u.write(outerPrefix + messageOf(e));
+        return failed(messageOf(e));
     }
+}
+
+QString StatusName(const DetailRoutine& r) {
+    QString name = r.endpointFile;
+    if (name.startsWith(QLatin1String("api_"))) name.remove(0, 4);
+    if (name.endsWith(QLatin1String(".php"))) name.chop(4);
+    return name;
 }
 
 const DetailRoutine& DetailRoutineOf(DetailRoutineId id) { return kRoutines[static_cast<int>(id)]; }

@@ -3,6 +3,7 @@
 // record keys with the column and conversion behind each, and its activity-log texts. One
 // procedure runs them all.
 
+#include "base/SyncStatus.h"
 #include "erp/ErpStatement.h"
 #include "net/PanelSettings.h"
 #include "platform/RoutineContext.h"
@@ -68,8 +69,11 @@ struct DetailUpload : RoutineContext {
 };
 
 // Runs one upload: statement over the sync period, records, envelope, POST, one log line.
-// Never throws; every failure ends in a log line.
-void RunDetailUpload(const DetailUpload& u, const DetailRoutine& routine);
+// Never throws; every failure ends in a log line (and a failed outcome).
+Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& routine);
+
+// The routine's name in the status ("vendas" for api_vendas.php).
+QString StatusName(const DetailRoutine& routine);
 
 // Every statement of the table, as the uploads run them.
 ErpStatements DetailStatements();

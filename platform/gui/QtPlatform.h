@@ -21,6 +21,7 @@ public:
     bool isVisible() const override;
     void setToolTip(const QString& text) override;
     void showBalloon(const QString& title, const QString& text) override;
+    void setStatus(TrayStatus status) override;
     void setMenu(QMenu* menu);
     QSystemTrayIcon* icon() const { return icon_; }
 

@@ -57,6 +57,7 @@ public:
     bool isVisible() const override { return visible_; }
     void setToolTip(const QString&) override {}
     void showBalloon(const QString&, const QString&) override {}
+    void setStatus(TrayStatus) override {}
 
 private:
     bool visible_ = false;

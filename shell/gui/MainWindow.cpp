@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -91,13 +92,23 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
         QTextOption option = t->document()->defaultTextOption();
         option.setAlignment(align);
         t->document()->setDefaultTextOption(option);
-        if (!readOnly)
-            connect(t, &QPlainTextEdit::textChanged, this, [this, m, t] { (form_.*m).Text = t->toPlainText(); });
-        return bind<QPlainTextEdit>(t, [this, m](QPlainTextEdit* w) {
+        // The model's text as last put into the box: the box is set again only when the model
+        // changed, never because the box's own copy reads differently (a no-break space comes back
+        // as a plain one), so the scroll position and the selection stay.
+        auto last = std::make_shared<QString>((form_.*m).Text);
+        t->setPlainText(QString(*last).replace("\r\n", "\n"));
+        if (!readOnly) {
+            connect(t, &QPlainTextEdit::textChanged, this, [this, m, t, last] {
+                (form_.*m).Text = t->toPlainText();
+                *last = (form_.*m).Text;
+            });
+        }
+        memoShown_[t] = last;
+        return bind<QPlainTextEdit>(t, [this, m, last](QPlainTextEdit* w) {
+            if ((form_.*m).Text == *last) return;
             QSignalBlocker b(w);
-            QString shown = (form_.*m).Text;
-            shown.replace("\r\n", "\n");
-            if (w->toPlainText() != shown) w->setPlainText(shown);
+            *last = (form_.*m).Text;
+            w->setPlainText(QString(*last).replace("\r\n", "\n"));
         });
     };
     auto date = [&](TDatePicker TForm1::*m, const char* name) {
@@ -133,6 +144,15 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     left->addWidget(button(&TForm1::cxBtn_sync, "cxBtn_sync", [this] { form_.cxBtn_syncClick(); }));
     left->addWidget(new QLabel("Logs"));
     auto* log = memo(&TForm1::Memo_log, "Memo_log", true, Qt::AlignHCenter);
+    // New lines are appended, not the whole log set again; the box keeps as many as the model
+    // (one more block: the empty one after the last line break).
+    log->setMaximumBlockCount(int(TForm1::kActivityLogLines) + 1);
+    connect(&form_, &TForm1::logLine, this, [this, log](const QString& line) {
+        QTextCursor end(log->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString(line).replace("\r\n", "\n") + "\n");
+        *memoShown_[log] = form_.Memo_log.Text;
+    });
     left->addWidget(log, 1);
     auto* period = new QFormLayout;
     period->addRow("Endpoint", edit(&TForm1::edtEmpresa, "edtEmpresa"));
@@ -221,6 +241,19 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     lojaL->addWidget(status);
     lojaL->addStretch(1);
     tabs->addTab(loja, "Loja");
+
+    // What `velorix --status` prints, refreshed after every cycle and store tick.
+    auto* statusBox = new QPlainTextEdit;
+    statusBox->setObjectName("Status");
+    statusBox->setReadOnly(true);
+    statusBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    statusBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    pullers_.push_back([this, statusBox, shown = std::make_shared<QStringList>()] {
+        if (form_.StatusLines == *shown) return;
+        *shown = form_.StatusLines;
+        statusBox->setPlainText(shown->join('\n'));
+    });
+    tabs->addTab(statusBox, "Status");
 
     auto* body = new QHBoxLayout;
     body->addLayout(left, 1);

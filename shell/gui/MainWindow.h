@@ -3,6 +3,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -41,6 +43,8 @@ private:
     QAction* SairdaAplicao1_ = nullptr;
     QObject* title_ = nullptr;
     bool applying_ = false;
+    // Per text box, the model's text it shows.
+    std::map<QObject*, std::shared_ptr<QString>> memoShown_;
 };
 
 }  // namespace velorix

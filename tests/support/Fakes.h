@@ -66,6 +66,8 @@ public:
     bool isVisible() const override { return visible; }
     void setToolTip(const QString& t) override { toolTip = t; }
     void showBalloon(const QString& title, const QString& text) override { balloons.append({title, text}); }
+    TrayStatus status = TrayStatus::Normal;
+    void setStatus(TrayStatus s) override { status = s; }
 };
 
 class FakeMessageBox : public MessageBox {

@@ -43,6 +43,7 @@ struct FormHarness {
         FormOptions opt;
         opt.dir = dir.path();
         opt.executablePath = "/nonexistent/velorix";
+        opt.stateDir = path("log");
         form = std::make_unique<TForm1>(platform ? *platform : fakes.platform(), opt);
         form->panel.summary = {3000, 0, 5000};
         return *form;

@@ -1,0 +1,94 @@
+#include "shell/Status.h"
+
+namespace velorix {
+
+namespace {
+
+const QString kStore[] = {QStringLiteral("pedidos"), QStringLiteral("estoque")};
+
+QString when(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
+
+QString oneLine(QString text) {
+    text = text.simplified();
+    if (text.size() > 160) text = text.left(160) + QStringLiteral("...");
+    return text;
+}
+
+QDateTime latest(const SyncStatus& s) {
+    QDateTime t = s.lastCycle() ? s.lastCycle()->end : QDateTime();
+    for (const QString& name : kStore) {
+        if (const RoutineStatus* r = s.routine(name); r && (!t.isValid() || r->lastAttempt > t)) t = r->lastAttempt;
+    }
+    return t;
+}
+
+}  // namespace
+
+const QStringList& StatusRoutines() {
+    static const QStringList names = {"resumo",         "pagar", "receber", "produto_mais", "qualidade",
+                                      "compras",        "abertura_caixa",   "lucro",        "nfce",
+                                      "forma",          "vendas", "vendas_fiscal",          "pedidos",
+                                      "estoque"};
+    return names;
+}
+
+QStringList StatusReport(const SyncStatus& status, const QString& logPath) {
+    QStringList out;
+    for (const QString& name : StatusRoutines()) {
+        const RoutineStatus* r = status.routine(name);
+        QString line = name.leftJustified(14);
+        if (!r || !r->lastAttempt.isValid()) {
+            line += QStringLiteral("-      nunca executado");
+        } else if (r->failing()) {
+            line += QStringLiteral("FALHA  desde ") + when(r->failingSince) + "  " + oneLine(r->lastFailure);
+        } else {
+            line += QStringLiteral("OK     ") + when(r->lastSuccess);
+            if (name != QLatin1String("resumo")) line += QStringLiteral("  %1 registros").arg(r->records);
+        }
+        out << line.trimmed();
+    }
+    if (const auto& c = status.lastCycle()) {
+        out << QStringLiteral("Último ciclo: %1, modo %2, %3")
+                   .arg(when(c->start), c->mode,
+                        c->failed.isEmpty() ? QStringLiteral("sem falhas")
+                                            : QStringLiteral("falhou: ") + c->failed.join(", "));
+    } else {
+        out << QStringLiteral("Nenhum ciclo de sincronização registrado ainda.");
+    }
+    out << QStringLiteral("Log: ") + logPath;
+    return out;
+}
+
+QStringList FailedNow(const SyncStatus& status) {
+    QStringList failed;
+    if (status.lastCycle()) failed = status.lastCycle()->failed;
+    for (const QString& name : kStore) {
+        if (const RoutineStatus* r = status.routine(name); r && r->failing() && !failed.contains(name)) failed << name;
+    }
+    return failed;
+}
+
+int StatusExitCode(const SyncStatus& status) {
+    if (!latest(status).isValid()) return 2;
+    return FailedNow(status).isEmpty() ? 0 : 1;
+}
+
+QString TrayToolTip(const SyncStatus& status) {
+    const QDateTime t = latest(status);
+    if (!t.isValid()) return {};
+    const QString hora = t.toString(QStringLiteral("HH:mm"));
+    const qsizetype n = FailedNow(status).size();
+    if (n == 0) return QStringLiteral("Velorix — sincronizado às %1").arg(hora);
+    if (n == 1) return QStringLiteral("Velorix — 1 envio falhou (%1)").arg(hora);
+    return QStringLiteral("Velorix — %1 envios falharam (%2)").arg(n).arg(hora);
+}
+
+TrayStatus TrayState(const SyncStatus& status) {
+    if (!latest(status).isValid()) return TrayStatus::Normal;
+    const QStringList failed = FailedNow(status);
+    // Nothing reached the panel when the summary upload failed.
+    if (failed.contains(QLatin1String("resumo"))) return TrayStatus::Error;
+    return failed.isEmpty() ? TrayStatus::Ok : TrayStatus::Warning;
+}
+
+}  // namespace velorix
