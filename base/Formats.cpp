@@ -1,6 +1,7 @@
 #include "base/Formats.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace velorix {
@@ -59,6 +60,13 @@ QString FormatDateTime(const QString& pattern, const QDateTime& dt, const Region
         i += run;
     }
     return out;
+}
+
+QString IsoLocalTime(const QDateTime& t) {
+    const int offset = t.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? '-' : '+') +
+           QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
 }
 
 QString TrimControl(const QString& s) {

@@ -13,6 +13,9 @@ namespace velorix {
 // text in double or single quotes is copied.
 QString FormatDateTime(const QString& pattern, const QDateTime& dt, const RegionalSettings& rs);
 
+// The local date-time in ISO 8601 with its offset, always as ±hh:mm: "2026-12-10T14:32:05-03:00".
+QString IsoLocalTime(const QDateTime& t);
+
 // Removes every character up to and including the space from both ends.
 QString TrimControl(const QString& s);
 

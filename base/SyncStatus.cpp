@@ -1,5 +1,7 @@
 #include "base/SyncStatus.h"
 
+#include "base/Formats.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,8 +14,7 @@ namespace {
 
 // Local time with its offset, so the file reads the same whatever zone reads it back.
 QString timeText(const QDateTime& t) {
-    if (!t.isValid()) return {};
-    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
+    return t.isValid() ? IsoLocalTime(t) : QString();
 }
 
 QDateTime timeOf(const QJsonValue& v) {

@@ -1,5 +1,6 @@
 #include "platform/LogFile.h"
 
+#include "base/Formats.h"
 #include "base/StatePaths.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ LogFile::LogFile(const QString& dir, std::size_t maxBytes, std::size_t rotatedFi
 
 LogFile::~LogFile() = default;
 
-QString LogFile::timeText(const QDateTime& when) { return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate); }
+QString LogFile::timeText(const QDateTime& when) { return IsoLocalTime(when); }
 
 void LogFile::write(const QDateTime& when, const QString& tag, const QString& text) {
     if (!logger_ || text.isEmpty()) return;

@@ -36,7 +36,7 @@ QStringList StatusReport(const SyncStatus& status, const QString& logPath) {
     QStringList out;
     for (const QString& name : StatusRoutines()) {
         const RoutineStatus* r = status.routine(name);
-        QString line = name.leftJustified(14);
+        QString line = name.leftJustified(15);
         if (!r || !r->lastAttempt.isValid()) {
             line += QStringLiteral("-      nunca executado");
         } else if (r->failing()) {

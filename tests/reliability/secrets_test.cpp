@@ -103,6 +103,17 @@ private:
     static inline ErpFixture* erp_ = nullptr;
 };
 
+// Everything the program wrote for itself: the log files and the status file.
+QString stateFiles(const velorix::testing::FormHarness& h) {
+    QString all;
+    const QDir dir(h.path("log"));
+    for (const QString& f : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(f));
+        if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+}
+
 TEST_F(Secrets, StayOutOfTheProgramsOutput) {
     const struct {
         const char* name;
@@ -141,6 +152,10 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
         EXPECT_EQ(p.exitCode(), r.exitCode) << out.toStdString() << err.toStdString();
         expectClean("stdout", out);
         expectClean("stderr", err);
+        const QString files = stateFiles(h);
+        // A summary document built without a hitch is the one run that logs nothing.
+        if (QByteArray(r.name) != "summary document") EXPECT_FALSE(files.isEmpty());
+        expectClean("the log and status files", files);
         // The failures are still explained: the connection's message, the names hidden.
         if (!r.storePassword.isEmpty() || !r.storeDatabase.isEmpty()) {
             EXPECT_TRUE(err.contains("Erro de conexão com o banco de dados do servidor Access denied for user '***'@"))
@@ -179,6 +194,7 @@ TEST_F(Secrets, StayOutOfTheLogTheErrorDisplayAndTheMessageBoxes) {
         f.Timer1.stop();
         for (const QString& s : h.fakes.errors->shown + h.fakes.messageBox->asked) shown << s;
         for (const auto& [title, text] : h.fakes.tray->balloons) shown << title << text;
+        shown << stateFiles(h);
     }
     {
         // The ERP accepts it; the unlock code typed wrong and right; the store refusing its
@@ -235,11 +251,16 @@ TEST_F(Secrets, StayOutOfTheLogTheErrorDisplayAndTheMessageBoxes) {
             << errors.join('\n').toStdString();
         for (const QString& s : errors + h.fakes.messageBox->asked) shown << s;
         for (const auto& [title, text] : h.fakes.tray->balloons) shown << title << text;
+        const QString files = stateFiles(h);
+        // The store's failures reached the log file too, explained but masked.
+        EXPECT_TRUE(files.contains("[erro] Erro de conexão com o banco de dados do servidor Access denied for user '***'@"))
+            << files.toStdString();
+        shown << files;
     }
     const QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
     const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
     EXPECT_GT(shown.size(), 10);
-    expectClean("the log, error display, message boxes and balloons", shown.join('\n'));
+    expectClean("the log, its file, error display, message boxes and balloons", shown.join('\n'));
     expectClean("stdout", out);
     expectClean("stderr", err);
 }

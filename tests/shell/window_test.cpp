@@ -96,4 +96,39 @@ TEST(MainWindowView, MirrorsTheModelAndForwardsInput) {
     EXPECT_EQ(items[2]->text(), "Minimizar para a bandeja");
 }
 
+// A panel refusing for days: the activity log keeps its newest 1,000 lines, the box appends each
+// new line (the user's selection survives it), and the JSON tab is set again only when the
+// document changed, even when its text does not read back the same (a no-break space).
+TEST(MainWindowView, TheLogIsBoundedAndAppendedAndTheJsonTabKeepsItsSelection) {
+    FormHarness t;
+    TForm1& f = t.start();
+    MainWindow window(f);
+    window.show();
+    auto* log = child<QPlainTextEdit>(window, "Memo_log");
+    auto* json = child<QPlainTextEdit>(window, "Memo1");
+    ASSERT_TRUE(log && json);
+
+    f.clearLog();
+    for (int i = 0; i < 1005; ++i) f.log(QStringLiteral("linha %1").arg(i));
+    const QStringList lines = f.Memo_log.lines();
+    ASSERT_EQ(lines.size(), 1000);
+    EXPECT_EQ(lines.front(), "linha 5");
+    EXPECT_EQ(lines.back(), "linha 1004");
+    EXPECT_EQ(log->toPlainText(), lines.join('\n') + '\n');
+
+    log->selectAll();
+    f.log("mais uma");
+    EXPECT_TRUE(log->textCursor().hasSelection());
+    EXPECT_TRUE(log->toPlainText().endsWith("linha 1004\nmais uma\n"));
+
+    f.Memo1.Text = QStringLiteral("{ \"a\":\u00A01 }");
+    f.changed();
+    json->selectAll();
+    f.changed();  // a tick: nothing of the document changed
+    EXPECT_TRUE(json->textCursor().hasSelection());
+    f.Memo1.Text = QStringLiteral("{ \"a\": 2 }");
+    f.changed();
+    EXPECT_EQ(json->toPlainText(), QStringLiteral("{ \"a\": 2 }"));
+}
+
 }  // namespace
