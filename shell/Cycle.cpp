@@ -62,6 +62,10 @@ void TForm1::cxBtn_syncClick() {
         DataFim = QDateTime(QDate(9999, 12, 1), QTime(0, 0));
     }
 
+    // In summary-document mode the JSON tab's start-up text is a made-up sample: the first cycle
+    // of a run builds the shop's own document before it sends one (later cycles stay one behind).
+    if (chkEstoqueGeral.Checked && !documentBuilt_) buildDocument();
+
     // 3.-4. the summary upload; a refusal ends the cycle
     if (!insere_dados()) {
         mensagens("Erro ao enviar os dados.");
@@ -76,9 +80,7 @@ void TForm1::cxBtn_syncClick() {
     scope.setMode();
     if (chkEstoqueGeral.Checked) {
         // 5. summary-document mode: the next cycle sends what is built here
-        json = GerarJSON();
-        if (json.isEmpty()) recordOutcome("resumo", {false, 0, QStringLiteral("Falha ao criar o resumo: ") + buildError_});
-        Memo1.Text = json;
+        buildDocument();
         clearLog();
     } else {
         // 6. detail mode, group by group as the boxes say at this moment
@@ -105,6 +107,13 @@ void TForm1::cxBtn_syncClick() {
     }
     // 7.
     mensagens(QStringLiteral("Nova sincronização :)"));
+}
+
+void TForm1::buildDocument() {
+    json = GerarJSON();
+    if (!json.isEmpty()) documentBuilt_ = true;
+    if (json.isEmpty()) recordOutcome("resumo", {false, 0, QStringLiteral("Falha ao criar o resumo: ") + buildError_});
+    Memo1.Text = json;
 }
 
 void TForm1::Label3Click() { insere_dados(); }

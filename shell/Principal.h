@@ -244,6 +244,9 @@ private:
     };
     std::optional<CycleRun> cycle_;
     QString buildError_;  // why the last summary document could not be built
+    bool documentBuilt_ = false;  // a summary document was built in this run
+    // GerarJSON into `json` and the JSON tab, its failure kept in the status.
+    void buildDocument();
     std::unique_ptr<LogFile> logFile_;
     Platform platform_;
     FormOptions options_;

@@ -259,7 +259,8 @@ TEST_F(ErpServerStops, AfterStartUpTheCycleLogsTheErrorAndTheCycleAfterTheRestar
         // The summary upload does not need the ERP and still goes out.
         EXPECT_EQ(summaryJsonPosted().size(), 1);
         if (summary) {
-            const qsizetype at = lines.indexOf(kFailedBuild);
+            // The cycle tried before its upload and after it, and ends with the failure's two lines.
+            const qsizetype at = lines.lastIndexOf(kFailedBuild);
             ASSERT_GE(at, 0) << lines.join('\n').toStdString();
             ASSERT_EQ(lines.size(), at + 2) << lines.join('\n').toStdString();
             EXPECT_FALSE(lines[at + 1].trimmed().isEmpty());
@@ -292,7 +293,10 @@ TEST_F(ErpServerStops, AfterStartUpTheCycleLogsTheErrorAndTheCycleAfterTheRestar
 
 TEST_F(ErpServerStops, InTheMiddleOfASummaryBuildNoPartOfTheDocumentGoesOutAndTheNextBuildIsWhole) {
     form().chkEstoqueGeral.Checked = true;
-    const QString sample = form().Memo1.Text;
+    // A cycle of this run has built a document already: the next build is the one after the upload.
+    cycle();
+    const QString sent = form().Memo1.Text;
+    expectWholeDocument(sent);
     bool stopped = false;
     // Well inside the build: it reads the clock at least once for each of its 181 figures.
     clock->armAt(60, [&] {
@@ -302,7 +306,7 @@ TEST_F(ErpServerStops, InTheMiddleOfASummaryBuildNoPartOfTheDocumentGoesOutAndTh
 
     cycle();
     ASSERT_TRUE(stopped) << "the build read the clock fewer than 60 times";
-    EXPECT_EQ(summaryJsonPosted(), QStringList{sample});
+    EXPECT_EQ(summaryJsonPosted(), QStringList{sent});
     const qsizetype at = lines.indexOf(kFailedBuild);
     ASSERT_GE(at, 0) << lines.join('\n').toStdString();
     ASSERT_EQ(lines.size(), at + 2) << lines.join('\n').toStdString();

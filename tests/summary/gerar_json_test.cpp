@@ -89,7 +89,9 @@ TEST_F(SummaryErp, AFailureInTheLastCallGivesNoDocumentAndTwoLogLines) {
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 
-TEST_F(SummaryErp, SummaryModeSendsTheSampleThenTheDocumentItBuilt) {
+// The JSON tab starts with a made-up sample; a summary-mode shop's panel never gets it: the first
+// cycle of a run builds the shop's document before its upload, and each cycle builds the next one.
+TEST_F(SummaryErp, SummaryModeSendsTheShopsDocumentFromTheFirstCycle) {
     f().chkEstoqueGeral.Checked = true;
     f().chkSincVendas.Checked = true;
     f().log("line of an earlier cycle");
@@ -104,8 +106,19 @@ TEST_F(SummaryErp, SummaryModeSendsTheSampleThenTheDocumentItBuilt) {
     f().cxBtn_syncClick();
     const auto reqs = panel.requests();
     ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(reqs[0].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", SampleDocument()}}).toStdString());
+    EXPECT_NE(reqs[0].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", SampleDocument()}}).toStdString());
+    EXPECT_EQ(reqs[0].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", built}}).toStdString());
     EXPECT_EQ(reqs[1].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", built}}).toStdString());
+}
+
+// Detail mode keeps sending the JSON tab's text as it is: no document is built there.
+TEST_F(SummaryErp, DetailModeStillSendsTheTabsText) {
+    f().chkEstoqueGeral.Checked = false;
+    f().cxBtn_syncClick();
+    const auto reqs = panel.requests();
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_EQ(reqs[0].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", SampleDocument()}}).toStdString());
+    EXPECT_EQ(f().Memo1.Text, SampleDocument());
 }
 
 TEST_F(SummaryErp, PrintSummaryWritesTheDocumentOrFailsWithTheLogOnStderr) {
