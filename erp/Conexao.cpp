@@ -63,6 +63,7 @@ bool Conexao::open(QString* error) {
         if (error) *error = db.lastError().text();
         return false;
     }
+    ++openings_;
     return true;
 }
 

@@ -38,12 +38,15 @@ public:
     // server's message in `error` when it cannot be opened.
     bool ensureOpen(QString* error = nullptr);
     bool connected() const;
+    // How many times the connection was opened: changes whenever it was (re)opened.
+    quint64 openings() const { return openings_; }
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
 
 private:
     QString name_;
     BancoIni params_;
+    quint64 openings_ = 0;
 };
 
 }  // namespace velorix

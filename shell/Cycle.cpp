@@ -52,7 +52,7 @@ void TForm1::cxBtn_syncClick() {
     CycleScope scope(*this);
     // A connection lost since the last cycle is reopened here; when it cannot be, the routines
     // below report it as before.
-    Conexao_.ensureOpen();
+    ensureErp();
 
     // 2. the sync period, whole days
     DataInicio = QDateTime(MaskInicio.Date.date(), QTime(0, 0));

@@ -147,6 +147,7 @@ void TForm1::FormCreate() {
 
     // 6. the store database connection's parameters
     lercatalogo();
+    if (Conexao_.connected()) erpReadAt_ = Conexao_.openings();
 
     // 7. settings
     abreConfig();
@@ -196,6 +197,19 @@ void TForm1::loadEmpresa() {
         for (TEdit* t : {&DBEdit_fantasia, &DBEdit_razao, &DBEdit_cnpj, &DBEdit_responsavel, &DBEdit_email})
             t->Text.clear();
     }
+}
+
+void TForm1::ensureErp() {
+    Conexao_.ensureOpen();
+    if (!Conexao_.connected() || erpReadAt_ == Conexao_.openings()) return;
+    try {
+        loadEmpresa();
+    } catch (const std::exception& e) {
+        log(QString::fromUtf8(e.what()));
+    }
+    lercatalogo();
+    erpReadAt_ = Conexao_.openings();
+    changed();
 }
 
 void TForm1::FormShow() {

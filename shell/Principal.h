@@ -162,6 +162,11 @@ public:
     QString settingsPath(const QString& file) const;
     // Loads the company row (qryEmpresa) into the tab "Empresa" and `vCNPJ`. Throws on a database error.
     void loadEmpresa();
+    // Before a cycle or the store's work: the ERP connection reopened when it was lost, and what
+    // start-up reads from the ERP (the company row with the CNPJ, the store credentials) read
+    // again when it never was, or the connection is a new one since. An ERP server that comes up
+    // after this computer (a morning start, a power cut) is then used as soon as it is there.
+    void ensureErp();
 
     // ---- controls (captions and initial states as the window is designed)
     QString Caption = "Sincronizador - Velorix";
@@ -245,6 +250,7 @@ private:
     std::optional<CycleRun> cycle_;
     QString buildError_;  // why the last summary document could not be built
     bool documentBuilt_ = false;  // a summary document was built in this run
+    quint64 erpReadAt_ = 0;       // the connection's openings when the company row and the store credentials were read
     // GerarJSON into `json` and the JSON tab, its failure kept in the status.
     void buildDocument();
     std::unique_ptr<LogFile> logFile_;

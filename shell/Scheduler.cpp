@@ -23,7 +23,7 @@ void TForm1::Timer1Timer() {
         if (hour >= 7 && hour < 22) {
             if (chkEstoqueGeral.Checked || chkVendasApp.Checked) cxBtn_syncClick();
             if (chkCatalogo.Checked) {
-                Conexao_.ensureOpen();
+                ensureErp();
                 // A failing watch escapes here, so no push on this tick.
                 Buscar_catalogo();
                 enviarprodutos();

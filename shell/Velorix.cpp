@@ -199,6 +199,7 @@ int main(int argc, char* argv[]) {
                 return 1;
             }
             try {
+                form.ensureErp();
                 form.Buscar_catalogo();
                 printTo(stdout, QStringLiteral("Pending store orders: %1").arg(form.pedidosPendentes));
                 if (form.pedidosPendentes > 0) printTo(stdout, form.labmensagem.Caption + form.Label10.Caption);

@@ -3,9 +3,11 @@
 // Each time the cycle logs the error and goes on without a crash, and once the server is back the
 // next cycle works. And whatever a cycle ends in, it leaves no transaction open on the ERP.
 #include "ErpFixture.h"
+#include "base/Crypt.h"
 #include "FormHarness.h"
 #include "PanelSettings.h"
 #include "PrivateFirebird.h"
+#include "StoreDb.h"
 #include "tools/panel/PanelServer.h"
 
 #include <QJsonDocument>
@@ -22,6 +24,7 @@ using velorix::panel::PanelServer;
 using velorix::panel::RecordedRequest;
 using velorix::testing::ErpFixture;
 using velorix::testing::PrivateFirebird;
+using velorix::testing::StoreDb;
 
 namespace {
 
@@ -420,6 +423,63 @@ TEST_F(ErpServerStops, NoTransactionStaysOpenAfterACycleThatWorkedOrFailed) {
         EXPECT_EQ(erp->attachmentCount(), 1);
         EXPECT_EQ(erp->openTransactionCount(), 0);
     }
+}
+
+// The shop's PC boots before the PC of the ERP server: start-up finds no server, so no CNPJ and no
+// store credentials. Cycles before the server comes up fail with the connection's line; the
+// first one after it posts to <base>/<CNPJ>/..., and the store's work runs with the credentials.
+TEST_F(ErpServerStops, AServerThatComesUpAfterStartUpIsUsedWithItsCnpjAndStoreCredentials) {
+    auto store = StoreDb::create("late_erp");
+    erp->exec("DELETE FROM config");
+    erp->insert("config", {{"catalogo_user", CryptText("C", store->user())},
+                           {"catalogo_base", CryptText("C", store->database())},
+                           {"catalogo_senha", CryptText("C", store->password())}});
+    erp->exec("UPDATE produto SET codbarra = '7891000', qtd_atual = 3, ativo = 'S', restautante = 'S' WHERE codigo = 10");
+    struct Restore {
+        ErpFixture& e;
+        ~Restore() {
+            e.exec("DELETE FROM config");
+            e.exec("UPDATE produto SET codbarra = NULL, qtd_atual = NULL, ativo = NULL, restautante = NULL WHERE codigo = 10");
+        }
+    } restore{*erp};
+
+    // A new start of the program with the server down.
+    h.form->conexao().close();
+    h.form.reset();
+    fb->stop();
+    velorix::testing::writePanelSettings(h, panel,
+                                         "VendasAPP=1\r\nCatalogo=1\r\ncatalogo_servidor=" + store->host().toUtf8() + ":" +
+                                             QByteArray::number(store->port()) + "\r\n");
+    Platform p = h.fakes.platform();
+    p.clock = clock;
+    h.make(p);
+    QObject::connect(h.form.get(), &TForm1::logLine, [this](const QString& line) { lines << line; });
+    ASSERT_FALSE(form().conexao().connected());
+    EXPECT_TRUE(form().vCNPJ.isEmpty());
+
+    auto tick = [&] {
+        lines.clear();
+        panel.clear();
+        form().FTimeRemaining = 1;
+        form().Timer1Timer();
+        form().Timer1.stop();
+    };
+    tick();
+    EXPECT_TRUE(detailRequests().empty());
+    EXPECT_TRUE(lines.filter("ERP database connection is not open").size() >= 1) << lines.join('\n').toStdString();
+    ASSERT_EQ(h.fakes.errors->shown.size(), 1);  // the store's work failed too, without credentials
+
+    fb->start();
+    erp->reconnect();
+    tick();
+    std::vector<std::string> paths;
+    for (const auto& r : detailRequests()) paths.push_back(r.path);
+    EXPECT_EQ(paths.size(), std::size(kVendasApp)) << lines.join('\n').toStdString();
+    for (const auto& path : paths) EXPECT_EQ(path.rfind(detailPath(""), 0), 0u) << path;
+    EXPECT_EQ(form().vCNPJ, kCnpj);
+    EXPECT_EQ(h.fakes.errors->shown.size(), 1u) << h.fakes.errors->shown.join('\n').toStdString();
+    EXPECT_EQ(form().produtosEnviados, 1);
+    EXPECT_EQ(store->scalar("SELECT quantidade FROM produto_estoque WHERE produto = '7891000'").toInt(), 3);
 }
 
 }  // namespace
