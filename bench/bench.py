@@ -26,9 +26,9 @@ PANEL = os.path.join(BIN, "tools", "panel", "velorix-panel")
 DEMO = os.path.join(BIN, "tools", "demo", "velorix-demo-db")
 
 FB_HOST = os.environ.get("VELORIX_FB_HOST", "127.0.0.1")
-FB_PORT = os.environ.get("VELORIX_FB_PORT", "3050")
+FB_PORT = os.environ.get("VELORIX_FB_PORT", "3051")
 FB_PASSWORD = os.environ.get("VELORIX_FB_PASSWORD", "")
-FB_DIR = os.environ.get("VELORIX_FB_TESTDIR", "/var/tmp/velorix-fb")
+FB_DIR = os.environ.get("VELORIX_FB_TESTDIR", "/var/tmp/velorix-services/firebird/db")
 MY_HOST = os.environ.get("VELORIX_MYSQL_HOST", "127.0.0.1")
 MY_PORT = os.environ.get("VELORIX_MYSQL_PORT", "33306")
 MY_USER = os.environ.get("VELORIX_MYSQL_USER", "velorix")
@@ -154,9 +154,9 @@ class Bench:
         # reads it.
         if os.path.exists(self.fdb):
             os.remove(self.fdb)
+        # The test server runs as the user who started scripts/services: the file is ours already.
         shutil.move(local, self.fdb)
-        shutil.chown(self.fdb, "firebird", "firebird")
-        os.chmod(self.fdb, 0o660)
+        os.chmod(self.fdb, 0o600)
         # The stock push sends the active products flagged for the store: every active one here.
         self.isql("update produto set restautante = 'S' where ativo = 'S' and codbarra is not null;\n"
                   "update config set catalogo_user = %s, catalogo_base = %s, catalogo_senha = %s;\ncommit;\n"

@@ -31,7 +31,7 @@ QString envOr(const char* name, const QString& fallback) {
     return v.isEmpty() ? fallback : v;
 }
 
-// The Debian package keeps the SYSDBA password in a shell-style assignment.
+// The SYSDBA password in a shell-style assignment, as the Debian package and scripts/services keep it.
 QString passwordFromFile(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
@@ -118,10 +118,14 @@ QVariant asSqlText(const QVariant& v) {
 FbServer FbServer::fromEnv() {
     FbServer s;
     s.host = envOr("VELORIX_FB_HOST", QStringLiteral("127.0.0.1"));
-    s.port = envOr("VELORIX_FB_PORT", QStringLiteral("3050"));
+    // Without the settings of scripts/services env: the defaults of scripts/services start, never
+    // the machine's own server.
+    const QString services =
+        envOr("VELORIX_SERVICES_DIR", QStringLiteral("/var/tmp/velorix-services")) + QStringLiteral("/firebird");
+    s.port = envOr("VELORIX_FB_PORT", QStringLiteral("3051"));
     s.password = qEnvironmentVariable("VELORIX_FB_PASSWORD");
-    if (s.password.isEmpty()) s.password = passwordFromFile(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    s.dir = envOr("VELORIX_FB_TESTDIR", QStringLiteral("/var/tmp/velorix-fb"));
+    if (s.password.isEmpty()) s.password = passwordFromFile(services + QStringLiteral("/SYSDBA.password"));
+    s.dir = envOr("VELORIX_FB_TESTDIR", services + QStringLiteral("/db"));
     return s;
 }
 
@@ -129,7 +133,8 @@ std::unique_ptr<ErpFixture> ErpFixture::create(const QString& name) { return cre
 
 std::unique_ptr<ErpFixture> ErpFixture::create(const FbServer& server, const QString& name) {
     if (server.password.isEmpty())
-        fail(QStringLiteral("no Firebird SYSDBA password: set VELORIX_FB_PASSWORD (scripts/services env)"));
+        fail(QStringLiteral(
+            "no Firebird SYSDBA password: run scripts/services start, then eval \"$(scripts/services env)\""));
     std::unique_ptr<ErpFixture> f(new ErpFixture);
     f->host_ = server.host;
     f->port_ = server.port;

@@ -10,10 +10,11 @@
 
 namespace velorix::testing {
 
-// Where the test Firebird server runs. Every field comes from the environment:
-// VELORIX_FB_HOST (127.0.0.1), VELORIX_FB_PORT (3050), VELORIX_FB_PASSWORD (else the
-// ISC_PASSWORD line of /etc/firebird/3.0/SYSDBA.password), VELORIX_FB_TESTDIR
-// (/var/tmp/velorix-fb, a directory the server can write).
+// Where the test Firebird server runs (scripts/services). Every field comes from the environment
+// that `scripts/services env` sets: VELORIX_FB_HOST (127.0.0.1), VELORIX_FB_PORT (3051),
+// VELORIX_FB_PASSWORD (else the ISC_PASSWORD line of firebird/SYSDBA.password in the state directory,
+// VELORIX_SERVICES_DIR or /var/tmp/velorix-services), VELORIX_FB_TESTDIR (firebird/db there, a
+// directory the server can write).
 struct FbServer {
     QString host, port, password, dir;
     static FbServer fromEnv();
