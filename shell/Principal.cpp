@@ -249,6 +249,7 @@ void TForm1::abreConfig() {
     somPedido = ini.readString(kConfig, "som_pedido", "");
     // Not in the window: a private CA for the web panel.
     panel.caFile = ini.readString(kConfig, "certificado_ca", "");
+    panel.proxy = ini.readString(kConfig, "proxy", "").trimmed();
     changed();
 }
 

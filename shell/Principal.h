@@ -74,7 +74,8 @@ public:
     void compras();
     void consultarMovimentacaoCaixa();
 
-    // How the web panel is reached: the CA file (app.ini "certificado_ca") and the request limits.
+    // How the web panel is reached: the CA file (app.ini "certificado_ca"), the proxy (app.ini
+    // "proxy") and the request limits.
     // Its endpoint base is not kept here: panelSettings() takes it from edtEmpresa at each use.
     net::PanelSettings panel;
     net::PanelSettings panelSettings() const;
