@@ -124,10 +124,9 @@ void TForm1::FormCreate() {
     // 1. a second copy quits as soon as its event loop starts, without a window
     if (platform_.singleInstance->isAlreadyRunning(UniqueMutexName)) requestTermination();
 
-    // 2. the sync period's pickers
-    const QDateTime now = platform_.clock->now();
-    MaskInicio.Date = QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
-    MaskFim.Date = now;
+    // 2. the sync period's pickers (the status file was read when the form was made, so the
+    // first cycle already catches up)
+    armSyncPeriod();
 
     // 4.-5. the ERP database
     Conexao_.close();

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/RoutineContext.h"
 #include "shell/Controls.h"
+#include "shell/SyncPeriod.h"
 #include "store/StoreConnection.h"
 
 #include <QElapsedTimer>
@@ -82,6 +83,10 @@ public:
 
     // ---- scheduler
     void Timer1Timer();
+    // The pickers of the next sync period, as start-up and every re-arm set them: MaskFim now,
+    // MaskInicio the month's first day or, after a month's end left records unsent, the day of
+    // the last complete detail cycle (SyncPeriodStart).
+    void armSyncPeriod();
     void btn_ligarClick();
     void btnDesligarClick();
 
@@ -251,6 +256,12 @@ private:
     std::optional<CycleRun> cycle_;
     QString buildError_;  // why the last summary document could not be built
     bool documentBuilt_ = false;  // a summary document was built in this run
+    PeriodStart periodStart_;  // what armSyncPeriod last put into MaskInicio
+    // The log lines of a cycle whose period catches up.
+    void logCatchUp();
+    // After the detail uploads: moves the status's last complete detail cycle to this one when
+    // every upload went through over the period that was due.
+    void markCompleteDetailCycle();
     quint64 erpReadAt_ = 0;       // the connection's openings when the company row and the store credentials were read
     // GerarJSON into `json` and the JSON tab, its failure kept in the status.
     void buildDocument();
