@@ -96,6 +96,32 @@ TEST(MainWindowView, MirrorsTheModelAndForwardsInput) {
     EXPECT_EQ(items[2]->text(), "Minimizar para a bandeja");
 }
 
+// The sign-up reads the company row from the ERP, so the tab cannot look editable.
+TEST(MainWindowView, TheCompanyBoxesTakeNoTyping) {
+    FormHarness t;
+    TForm1& f = t.start();
+    f.DBEdit_razao.Text = QStringLiteral("Padaria São João Ltda");
+    f.changed();
+    MainWindow window(f);
+    window.show();
+    const std::pair<const char*, TEdit TForm1::*> boxes[] = {
+        {"DBEdit_fantasia", &TForm1::DBEdit_fantasia}, {"DBEdit_razao", &TForm1::DBEdit_razao},
+        {"DBEdit_cnpj", &TForm1::DBEdit_cnpj},         {"DBEdit_responsavel", &TForm1::DBEdit_responsavel},
+        {"DBEdit_email", &TForm1::DBEdit_email},
+    };
+    for (const auto& [name, member] : boxes) {
+        SCOPED_TRACE(name);
+        auto* box = child<QLineEdit>(window, name);
+        ASSERT_TRUE(box);
+        const QString before = (f.*member).Text;
+        QTest::keyClicks(box, "x");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->text(), before);
+        EXPECT_EQ((f.*member).Text, before);
+    }
+}
+
 // A panel refusing for days: the activity log keeps its newest 1,000 lines, the box appends each
 // new line (the user's selection survives it), and the JSON tab is set again only when the
 // document changed, even when its text does not read back the same (a no-break space).
