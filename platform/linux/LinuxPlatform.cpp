@@ -116,6 +116,25 @@ bool XdgAutostart::isRegistered(const QString& name) const {
     return fi.exists() || fi.isSymLink();
 }
 
+namespace {
+
+// The Exec value of a desktop entry's [Desktop Entry] group, as written; null when it has none.
+QString desktopEntryExec(const QByteArray& text) {
+    bool inMain = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith('[')) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+        } else if (inMain && line.startsWith(QLatin1String("Exec"))) {
+            const QString rest = line.mid(4).trimmed();
+            if (rest.startsWith('=')) return rest.mid(1).trimmed();
+        }
+    }
+    return QString();
+}
+
+}  // namespace
+
 void XdgAutostart::apply(const QString& name, bool enable) {
     const QString path = entryPath(name);
     if (!enable) {
@@ -124,8 +143,6 @@ void XdgAutostart::apply(const QString& name, bool enable) {
         }
         return;
     }
-    // An existing entry is left as it is, even if it points elsewhere.
-    if (isRegistered(name)) return;
     // Desktop entry values: backslash escapes for every string; Exec also quotes the program
     // (the quoting escapes are undone after the string escapes) and doubles "%" (field codes).
     auto escaped = [](const QString& v) {
@@ -156,6 +173,19 @@ void XdgAutostart::apply(const QString& name, bool enable) {
         }
         return escaped(quoted.join(' ')).replace('%', "%%");
     };
+    const QString command = exec(QStringList{executable_} + args_);
+    // An entry of this name that already starts this program this way is left as it is (the user
+    // may have changed other lines of it); one that starts it otherwise (another settings directory,
+    // a moved program) would start the wrong thing at logon, and is replaced.
+    const QFileInfo existing(path);
+    if (isRegistered(name)) {
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && desktopEntryExec(current.readAll()) == command) return;
+        // A link is replaced by a file of ours, never written through to where it points.
+        if (existing.isSymLink() && !QFile::remove(path)) {
+            throw std::runtime_error(QStringLiteral("Failed to set data for '%1'").arg(name).toStdString());
+        }
+    }
     const QString text =
         QStringLiteral(
             "[Desktop Entry]\n"
@@ -165,7 +195,7 @@ void XdgAutostart::apply(const QString& name, bool enable) {
             "Path=%3\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n")
-            .arg(escaped(name), exec(QStringList{executable_} + args_), escaped(QFileInfo(executable_).absolutePath()));
+            .arg(escaped(name), command, escaped(QFileInfo(executable_).absolutePath()));
     QDir().mkpath(dir_);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {

@@ -22,7 +22,7 @@ void write(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-TEST(XdgAutostart, CreatedOnceKeptWhenPresentRemovedWhenUnticked) {
+TEST(XdgAutostart, CreatedOnceKeptWhileItStartsUsRemovedWhenUnticked) {
     QTemporaryDir home;
     const QString dir = home.filePath("config/autostart");  // made on first use
     XdgAutostart a("/opt/velorix/bin/velorix", dir);
@@ -41,10 +41,21 @@ TEST(XdgAutostart, CreatedOnceKeptWhenPresentRemovedWhenUnticked) {
     EXPECT_TRUE(created.contains("\nPath=/opt/velorix/bin\n"));
     EXPECT_TRUE(a.isRegistered("Velorix"));
 
-    // an entry already there is not rewritten, even when it points elsewhere
-    write(entry, "[Desktop Entry]\nType=Application\nName=Velorix\nExec=/elsewhere\n");
+    // an entry that starts the program as we would is left as the user changed it
+    const QByteArray edited = "[Desktop Entry]\nType=Application\nName=Velorix (loja)\nExec = \"/opt/velorix/bin/velorix\"\n";
+    write(entry, edited);
     a.apply("Velorix", true);
-    EXPECT_EQ(read(entry), "[Desktop Entry]\nType=Application\nName=Velorix\nExec=/elsewhere\n");
+    EXPECT_EQ(read(entry), edited);
+
+    // one that starts something else (another settings directory, a moved program) is replaced
+    for (const QByteArray& other : {QByteArray("[Desktop Entry]\nType=Application\nName=Velorix\nExec=/elsewhere\n"),
+                                    QByteArray("[Desktop Entry]\nName=Velorix\nExec=\"/opt/velorix/bin/velorix\" "
+                                               "\"--dir\" \"/srv/loja\"\n"),
+                                    QByteArray("[Other]\nExec=\"/opt/velorix/bin/velorix\"\n")}) {
+        write(entry, other);
+        a.apply("Velorix", true);
+        EXPECT_EQ(read(entry), created) << other.toStdString();
+    }
 
     a.apply("Velorix", false);
     EXPECT_FALSE(QFileInfo::exists(entry));
@@ -61,6 +72,18 @@ TEST(XdgAutostart, ExecQuotesThePathAndArguments) {
     EXPECT_TRUE(
         text.contains("\nExec=\"/home/loja/Meus Programas/velo\\\\\"rix 100%%\" \"--dir\" \"/srv/\\\\$loja\"\n"))
         << text.toStdString();
+}
+
+// A program run with --dir starts at logon on the same directory.
+TEST(XdgAutostart, TheArgumentsAreKeptAndALinkIsReplacedNotWrittenThrough) {
+    QTemporaryDir dir;
+    write(dir.filePath("menu.desktop"), "[Desktop Entry]\nName=Velorix\nExec=velorix\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("menu.desktop"), dir.filePath("Velorix.desktop")));
+    XdgAutostart a("/opt/velorix/bin/velorix", dir.path(), {"--dir", "/srv/loja"});
+    a.apply("Velorix", true);
+    EXPECT_FALSE(QFileInfo(a.entryPath("Velorix")).isSymLink());
+    EXPECT_TRUE(read(a.entryPath("Velorix")).contains("\nExec=\"/opt/velorix/bin/velorix\" \"--dir\" \"/srv/loja\"\n"));
+    EXPECT_EQ(read(dir.filePath("menu.desktop")), "[Desktop Entry]\nName=Velorix\nExec=velorix\n");
 }
 
 TEST(XdgAutostart, AnEntryThatCannotBeWrittenThrows) {
