@@ -71,6 +71,7 @@ Platform desktopPlatform(const QString& executable, const QStringList& restartAr
     p.tray = std::move(tray);
     p.messageBox = std::make_shared<QtMessageBox>();
     p.errors = std::make_shared<QtErrorDisplay>();
+    p.instanceChannel = std::make_shared<linux_platform::LocalSocketChannel>();
     return p;
 }
 

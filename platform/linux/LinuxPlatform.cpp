@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLocale>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
@@ -61,6 +64,71 @@ void FileLockInstance::release() {
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+namespace {
+// The one request there is, and how long a later copy waits on a socket that takes no request
+// (a running copy busy in a cycle still takes it: the system queues the connection).
+constexpr char kShowRequest[] = "show\n";
+constexpr int kRequestWaitMs = 3000;
+}  // namespace
+
+LocalSocketChannel::LocalSocketChannel(QString dir)
+    : dir_(dir.isEmpty() ? FileLockInstance::runtimeDir() : std::move(dir)) {}
+
+LocalSocketChannel::~LocalSocketChannel() { close(); }
+
+QString LocalSocketChannel::socketPath(const QString& name) const { return QDir(dir_).filePath(name + ".sock"); }
+
+bool LocalSocketChannel::listen(const QString& name, std::function<void()> onShowRequest) {
+    close();
+    auto* server = new QLocalServer;
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = socketPath(name);
+    if (!server->listen(path)) {
+        // Left by a copy that ended without closing it: only the holder of the lock listens.
+        QLocalServer::removeServer(path);
+        if (!server->listen(path)) {
+            delete server;
+            return false;
+        }
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, onShowRequest] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            auto take = [server, socket, onShowRequest] {
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > 64) socket->abort();  // not one of ours
+                    return;
+                }
+                const QByteArray line = socket->readLine(64);
+                socket->disconnectFromServer();
+                // Run after this handler, so the request may do anything, closing the channel included.
+                if (line == kShowRequest) QTimer::singleShot(0, server, onShowRequest);
+            };
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, take);
+            if (socket->bytesAvailable() > 0) take();
+        }
+    });
+    server_ = server;
+    return true;
+}
+
+bool LocalSocketChannel::requestShow(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath(name));
+    if (!socket.waitForConnected(kRequestWaitMs)) return false;
+    socket.write(kShowRequest);
+    const bool sent = socket.waitForBytesWritten(kRequestWaitMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kRequestWaitMs);
+    return sent;
+}
+
+void LocalSocketChannel::close() {
+    // Closing removes the socket file.
+    delete server_;
+    server_ = nullptr;
 }
 
 QString BuildVersion::fileVersion(const QString& path) {
@@ -260,7 +328,8 @@ Platform headlessPlatform(const QString& executable, const QStringList& restartA
                     std::make_shared<SelfLauncher>(executable, restartArgs),
                     std::make_shared<XdgAutostart>(executable, QString(), restartArgs),
                     std::make_shared<OsReleaseSystemInfo>(),
-                    std::make_shared<CommandSound>()};
+                    std::make_shared<CommandSound>(),
+                    std::make_shared<NoInstanceChannel>()};
 }
 
 }  // namespace velorix::linux_platform

@@ -299,7 +299,10 @@ void MainWindow::refresh() {
 
 void MainWindow::applyWindowState() {
     applying_ = true;
-    if (form_.Visible) {
+    if (form_.Visible && form_.Minimized) {
+        // Where there is no tray, out of the way means minimised, still on the taskbar.
+        showMinimized();
+    } else if (form_.Visible) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
@@ -321,8 +324,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !applying_ && (windowState() & Qt::WindowMinimized)) {
-        form_.ApplicationEvents1Minimize();
+    if (event->type() == QEvent::WindowStateChange && !applying_) {
+        if (windowState() & Qt::WindowMinimized)
+            form_.ApplicationEvents1Minimize();
+        else if (isVisible())
+            form_.Minimized = false;  // brought back from the taskbar
     }
 }
 

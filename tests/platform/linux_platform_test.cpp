@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -96,6 +98,27 @@ TEST(XdgAutostart, AnEntryThatCannotBeWrittenThrows) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Failed to set data for 'Velorix'");
     }
+}
+
+// A later copy's request reaches the running copy's handler through its event loop, also when a
+// copy that ended without closing left the socket behind.
+TEST(LocalSocketChannel, ALaterCopysRequestReachesTheRunningCopy) {
+    QTemporaryDir dir;
+    const QString name = "{357E4934-119E-4245-9838-59D0D7718500}";
+    LocalSocketChannel running(dir.path()), later(dir.path());
+    EXPECT_FALSE(later.requestShow(name));  // nobody listens yet
+
+    write(running.socketPath(name), "");  // left behind
+    int requests = 0;
+    ASSERT_TRUE(running.listen(name, [&requests] { ++requests; }));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(later.requestShow(name));
+    QDeadlineTimer deadline(60000);
+    while (requests < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(requests, 2);
+
+    running.close();
+    EXPECT_FALSE(QFileInfo::exists(running.socketPath(name)));
+    EXPECT_FALSE(later.requestShow(name));
 }
 
 TEST(OsRelease, PrettyNameIsTheProductName) {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace velorix;
 using velorix::testing::FormHarness;
@@ -120,6 +121,28 @@ TEST(MainWindowView, TheCompanyBoxesTakeNoTyping) {
         EXPECT_EQ(box->text(), before);
         EXPECT_EQ((f.*member).Text, before);
     }
+}
+
+// No tray: the "–" button minimises the window, and a later copy's request brings it back.
+TEST(MainWindowView, WithoutATrayTheWindowIsMinimisedAndComesBack) {
+    FormHarness t;
+    t.fakes.tray->isAvailable = false;
+    TForm1& f = t.start();
+    MainWindow window(f);
+    window.applyWindowState();
+    ASSERT_TRUE(window.isVisible());
+
+    auto* fechar = child<QToolButton>(window, "btFechar");
+    ASSERT_TRUE(fechar);
+    fechar->click();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(f.terminationRequested());
+
+    ASSERT_TRUE(t.fakes.instanceChannel->onShowRequest);
+    t.fakes.instanceChannel->onShowRequest();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 }
 
 // A panel refusing for days: the activity log keeps its newest 1,000 lines, the box appends each
