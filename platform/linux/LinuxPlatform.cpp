@@ -83,15 +83,13 @@ QString LocalSocketChannel::socketPath(const QString& name) const { return QDir(
 bool LocalSocketChannel::listen(const QString& name, std::function<void()> onShowRequest) {
     close();
     auto* server = new QLocalServer;
+    // For the user alone. The socket is made in a private folder and then renamed into place,
+    // which also replaces one left by a copy that ended without closing it (only the holder of
+    // the lock listens).
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = socketPath(name);
-    if (!server->listen(path)) {
-        // Left by a copy that ended without closing it: only the holder of the lock listens.
-        QLocalServer::removeServer(path);
-        if (!server->listen(path)) {
-            delete server;
-            return false;
-        }
+    if (!server->listen(socketPath(name))) {
+        delete server;
+        return false;
     }
     QObject::connect(server, &QLocalServer::newConnection, server, [server, onShowRequest] {
         while (QLocalSocket* socket = server->nextPendingConnection()) {
