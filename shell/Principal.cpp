@@ -33,7 +33,10 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     StatusLines = StatusReport(syncStatus, logFilePath());
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // No request may reach a window that is gone.
+    if (listening_) platform_.instanceChannel->close();
+}
 
 QString TForm1::settingsPath(const QString& file) const { return QDir(options_.dir).filePath(file); }
 
@@ -121,8 +124,21 @@ void TForm1::clearLog() {
 }
 
 void TForm1::FormCreate() {
-    // 1. a second copy quits as soon as its event loop starts, without a window
-    if (platform_.singleInstance->isAlreadyRunning(UniqueMutexName)) requestTermination();
+    starting_ = true;
+    struct StartingEnds {
+        bool& flag;
+        ~StartingEnds() { flag = false; }
+    } startingEnds{starting_};
+
+    // 1. a second copy quits as soon as its event loop starts, without a window; it first asks the
+    // running copy for its window, which a desktop without a tray has no other way back to
+    InstanceChannel* channel = platform_.instanceChannel.get();
+    if (platform_.singleInstance->isAlreadyRunning(UniqueMutexName)) {
+        if (channel) channel->requestShow(UniqueMutexName);
+        requestTermination();
+    } else if (channel) {
+        listening_ = channel->listen(UniqueMutexName, [this] { anotherCopyStarted(); });
+    }
 
     // 2. the sync period's pickers (the status file was read when the form was made, so the
     // first cycle already catches up)

@@ -101,6 +101,9 @@ public:
     // Closes the main window, which ends the program.
     void Close();
     void ForaFechamento1Click();
+    // A later copy of the program was started and asked for the window. Where there is a tray
+    // this copy is reached through it and stays as it is; without one the window comes back.
+    void anotherCopyStarted();
 
     // ---- start at logon, system information
     void InciarComWindows(bool Iniciar);
@@ -245,6 +248,13 @@ private:
     friend class CycleScope;
     // A tray balloon, kept in the log file as well.
     void balloon(const QString& text);
+    // Out of the way: into the tray, or minimised where there is no tray to come back from.
+    void hideToTray();
+    // Asks the view to follow Visible and Minimized; not during start-up, whose end state the
+    // view takes once (an in-between minimise could leave the window minimised at start).
+    void requestWindowState();
+    bool starting_ = false;
+    bool listening_ = false;  // this copy answers later copies
     // After a cycle or the store's work: the status file, the Status tab, the tray's tip and icon.
     void publishStatus();
     struct CycleRun {

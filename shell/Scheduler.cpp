@@ -74,6 +74,8 @@ void TForm1::btnDesligarClick() {
     if (restart) {
         // The new copy must find the single-instance lock free, or it would quit at once.
         platform_.singleInstance->release();
+        // Closed before the new copy listens in its place, or closing later would take its socket.
+        if (platform_.instanceChannel) platform_.instanceChannel->close();
         platform_.launcher->restartSelf();
     }
     Close();
