@@ -46,8 +46,9 @@ QString reachTcp(const QString& host, const QString& port, long timeoutMs) {
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(host.toUtf8().constData(), port.toUtf8().constData(), &hints, &found);
     if (rc != 0) {
-        return QStringLiteral("o nome do servidor do ERP \"%1\" não foi encontrado (%2): confira IP no Banco.ini "
-                              "e a rede deste computador")
+        return QStringLiteral(
+                   "o nome do servidor do ERP \"%1\" não foi encontrado (%2): confira IP no Banco.ini "
+                   "e a rede deste computador")
             .arg(host, QString::fromLocal8Bit(::gai_strerror(rc)));
     }
     QString why;
@@ -74,12 +75,14 @@ QString reachTcp(const QString& host, const QString& port, long timeoutMs) {
             return {};
         }
         if (err == ECONNREFUSED) {
-            why = QStringLiteral("o servidor do ERP %1 recusou a conexão na porta %2: verifique se o Firebird está "
-                                 "rodando nele e se PORT no Banco.ini é a porta dele")
+            why = QStringLiteral(
+                      "o servidor do ERP %1 recusou a conexão na porta %2: verifique se o Firebird está "
+                      "rodando nele e se PORT no Banco.ini é a porta dele")
                       .arg(host, port);
         } else if (err == ETIMEDOUT) {
-            why = QStringLiteral("o servidor do ERP %1 não respondeu na porta %2 em %3 s: verifique se ele está ligado "
-                                 "e se o firewall libera a porta")
+            why = QStringLiteral(
+                      "o servidor do ERP %1 não respondeu na porta %2 em %3 s: verifique se ele está ligado "
+                      "e se o firewall libera a porta")
                       .arg(host, port, seconds(timeoutMs));
         } else {
             why = QStringLiteral("sem conexão com o servidor do ERP %1 na porta %2 (%3): verifique a rede")
@@ -96,8 +99,9 @@ QString erpOpenFailure(const BancoIni& b, const QString& error) {
     if (e.contains("user name and password") || e.contains("login"))
         hint = QStringLiteral("usuário ou senha (USER e PASS do Banco.ini) recusados pelo servidor do ERP");
     else if (e.contains("i/o error") || e.contains("no such file") || e.contains("not a valid database"))
-        hint = QStringLiteral("o banco \"%1\" não foi encontrado: confira Path no Banco.ini (o caminho como o "
-                              "servidor do ERP o vê)")
+        hint = QStringLiteral(
+                   "o banco \"%1\" não foi encontrado: confira Path no Banco.ini (o caminho como o "
+                   "servidor do ERP o vê)")
                    .arg(b.path);
     else if (e.contains("driver") && e.contains("not available"))
         hint = QStringLiteral("o driver Firebird do Qt (libqt6sql6-ibase) não está instalado");
@@ -109,8 +113,9 @@ QString erpOpenFailure(const BancoIni& b, const QString& error) {
 CheckLine checkErp(const CheckContext& c, Conexao& con) {
     const BancoIni& b = c.banco;
     if (!b.readError.isEmpty()) {
-        return fail(kErp, QStringLiteral("o Banco.ini não pôde ser lido (%1): confira o arquivo e suas permissões")
-                              .arg(b.readError));
+        return fail(
+            kErp,
+            QStringLiteral("o Banco.ini não pôde ser lido (%1): confira o arquivo e suas permissões").arg(b.readError));
     }
     if (b.path.trimmed().isEmpty()) {
         return fail(kErp, QStringLiteral("o Banco.ini não diz onde está o banco (chave Path vazia): indique o arquivo "
@@ -154,8 +159,7 @@ struct PanelAddress {
 };
 
 QString origin(const QUrl& u) {
-    return u.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-               .toString() +
+    return u.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() +
            "/";
 }
 
@@ -199,8 +203,8 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
     switch (p.failure) {
         case F::None: break;
         case F::BadAddress:
-            return {fail(kPainel, QStringLiteral("o endereço em app.ini (chave %1) não pôde ser usado%2")
-                                      .arg(a.key, detail)),
+            return {fail(kPainel,
+                         QStringLiteral("o endereço em app.ini (chave %1) não pôde ser usado%2").arg(a.key, detail)),
                     false,
                     {}};
         case F::Resolve:
@@ -216,13 +220,14 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
                     false,
                     {}};
         case F::Connect:
-            return {fail(kPainel, (viaProxy ? QStringLiteral("sem conexão com o proxy ou com %1: confira a chave proxy "
-                                                             "do app.ini e se o painel está no ar%2")
-                                            : QStringLiteral("%1 recusou a conexão ou não está ao alcance: verifique se "
-                                                             "o painel está no ar, a internet e o firewall%2"))
-                                      .arg(where, detail)),
-                    false,
-                    {}};
+            return {
+                fail(kPainel, (viaProxy ? QStringLiteral("sem conexão com o proxy ou com %1: confira a chave proxy "
+                                                         "do app.ini e se o painel está no ar%2")
+                                        : QStringLiteral("%1 recusou a conexão ou não está ao alcance: verifique se "
+                                                         "o painel está no ar, a internet e o firewall%2"))
+                                  .arg(where, detail)),
+                false,
+                {}};
         case F::Proxy:
             return {fail(kPainel, QStringLiteral("o proxy recusou a conexão com %1: confira a chave proxy do app.ini "
                                                  "(endereço, usuário e senha)%2")
@@ -263,16 +268,16 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
                 const QDateTime server = ParseHttpDate(again.date);
                 if (server.isValid() && c.clock) skew = c.clock->now().secsTo(server);
             }
-            return {fail(kPainel, CertificateReason(verify, u.host(), c.panel.caFile, skew) + detail), false,
-                    date};
+            return {fail(kPainel, CertificateReason(verify, u.host(), c.panel.caFile, skew) + detail), false, date};
         }
         case F::Other:
             return {fail(kPainel, QStringLiteral("%1 não pôde ser contatado%2").arg(where, detail)), false, {}};
     }
     const QString text = scheme == QLatin1String("https")
                              ? QStringLiteral("%1 responde, certificado válido (chave %2)").arg(where, a.key)
-                             : QStringLiteral("%1 responde, mas a conexão NÃO é criptografada (endereço http, chave "
-                                              "%2): peça à revenda o endereço https")
+                             : QStringLiteral(
+                                   "%1 responde, mas a conexão NÃO é criptografada (endereço http, chave "
+                                   "%2): peça à revenda o endereço https")
                                    .arg(where, a.key);
     return {pass(kPainel, text), true, p.date};
 }
@@ -296,22 +301,27 @@ CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
         const QString m = msg.toLower();
         QString hint;
         if (m.contains("access denied"))
-            hint = hasUser ? QStringLiteral("usuário ou senha da loja recusados pelo servidor %1: confira as "
-                                            "credenciais da loja no ERP (tabela config)")
+            hint = hasUser ? QStringLiteral(
+                                 "usuário ou senha da loja recusados pelo servidor %1: confira as "
+                                 "credenciais da loja no ERP (tabela config)")
                                  .arg(server)
-                           : QStringLiteral("o ERP não tem o usuário da loja (config.catalogo_user vazio ou "
-                                            "ilegível): cadastre as credenciais da loja no ERP");
+                           : QStringLiteral(
+                                 "o ERP não tem o usuário da loja (config.catalogo_user vazio ou "
+                                 "ilegível): cadastre as credenciais da loja no ERP");
         else if (m.contains("unknown database"))
-            hint = QStringLiteral("o banco da loja não existe no servidor %1: confira catalogo_base no ERP").arg(server);
+            hint =
+                QStringLiteral("o banco da loja não existe no servidor %1: confira catalogo_base no ERP").arg(server);
         else if (m.contains("unknown") && m.contains("host"))
-            hint = QStringLiteral("o nome do servidor da loja %1 não foi encontrado: confira catalogo_servidor no "
-                                  "app.ini e a internet")
+            hint = QStringLiteral(
+                       "o nome do servidor da loja %1 não foi encontrado: confira catalogo_servidor no "
+                       "app.ini e a internet")
                        .arg(server);
         else if (m.contains("invalid") && m.contains("address"))
             hint = QStringLiteral("o endereço do servidor da loja é inválido: confira catalogo_servidor no app.ini");
         else
-            hint = QStringLiteral("sem conexão com o servidor da loja %1: verifique se ele está no ar, a internet e o "
-                                  "firewall (porta do MySQL)")
+            hint = QStringLiteral(
+                       "sem conexão com o servidor da loja %1: verifique se ele está no ar, a internet e o "
+                       "firewall (porta do MySQL)")
                        .arg(server);
         return fail(kLoja, hint + QStringLiteral(" (%1)").arg(msg));
     }
@@ -334,7 +344,8 @@ CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
 }  // namespace
 
 QString CheckLine::line() const {
-    return component + (ok ? QStringLiteral(" OK") : QStringLiteral(" FALHA")) + (text.isEmpty() ? QString() : ": " + text);
+    return component + (ok ? QStringLiteral(" OK") : QStringLiteral(" FALHA")) +
+           (text.isEmpty() ? QString() : ": " + text);
 }
 
 bool CheckReport::allOk() const {
@@ -362,35 +373,40 @@ QString CertificateReason(long verifyResult, const QString& host, const QString&
     switch (verifyResult) {
         case X509_V_OK:
         case X509_V_ERR_HOSTNAME_MISMATCH:
-            return QStringLiteral("o certificado do painel foi emitido para outro nome, não para %1: use no endereço "
-                                  "o nome que consta no certificado, ou peça à revenda um certificado para %1")
+            return QStringLiteral(
+                       "o certificado do painel foi emitido para outro nome, não para %1: use no endereço "
+                       "o nome que consta no certificado, ou peça à revenda um certificado para %1")
                 .arg(host);
         case X509_V_ERR_CERT_HAS_EXPIRED:
         case X509_V_ERR_CERT_NOT_YET_VALID:
             if (clockWrong) {
-                return QStringLiteral("o certificado do painel parece %1 porque %2: acerte a data, a hora e o fuso "
-                                      "horário deste computador")
+                return QStringLiteral(
+                           "o certificado do painel parece %1 porque %2: acerte a data, a hora e o fuso "
+                           "horário deste computador")
                     .arg(verifyResult == X509_V_ERR_CERT_HAS_EXPIRED ? QStringLiteral("vencido")
-                                                                      : QStringLiteral("ainda não válido"),
+                                                                     : QStringLiteral("ainda não válido"),
                          skewText(*skewSecs));
             }
             return verifyResult == X509_V_ERR_CERT_HAS_EXPIRED
-                       ? QStringLiteral("o certificado do painel venceu: o painel precisa renovar o certificado "
-                                        "(avise a revenda); a data deste computador confere com a do painel")
-                       : QStringLiteral("o certificado do painel ainda não é válido: o painel instalou um certificado "
-                                        "com data futura (avise a revenda)");
+                       ? QStringLiteral(
+                             "o certificado do painel venceu: o painel precisa renovar o certificado "
+                             "(avise a revenda); a data deste computador confere com a do painel")
+                       : QStringLiteral(
+                             "o certificado do painel ainda não é válido: o painel instalou um certificado "
+                             "com data futura (avise a revenda)");
         case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
         case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
         case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-            return caFile.isEmpty()
-                       ? QStringLiteral("o certificado do painel é de uma autoridade desconhecida deste computador: "
-                                        "se o painel usa uma autoridade própria, indique o arquivo PEM dela na "
-                                        "chave certificado_ca do app.ini")
-                       : QStringLiteral("o certificado do painel é de uma autoridade que o arquivo de certificado_ca "
-                                        "(%1) não contém: confira se é o arquivo da autoridade do painel")
-                             .arg(caFile);
+            return caFile.isEmpty() ? QStringLiteral(
+                                          "o certificado do painel é de uma autoridade desconhecida deste computador: "
+                                          "se o painel usa uma autoridade própria, indique o arquivo PEM dela na "
+                                          "chave certificado_ca do app.ini")
+                                    : QStringLiteral(
+                                          "o certificado do painel é de uma autoridade que o arquivo de certificado_ca "
+                                          "(%1) não contém: confira se é o arquivo da autoridade do painel")
+                                          .arg(caFile);
         default:
             return QStringLiteral("o certificado do painel foi recusado (%1): avise a revenda")
                 .arg(QString::fromLatin1(X509_verify_cert_error_string(verifyResult)));
@@ -443,10 +459,11 @@ CheckReport RunCheck(const CheckContext& c) {
         const QString when = server.toLocalTime().toString("dd/MM/yyyy HH:mm:ss");
         if (std::abs(skew) > c.clockToleranceSecs) {
             report.lines << fail(kRelogio, skewText(skew) + QStringLiteral(" (hora do painel: %1): acerte a data, a "
-                                                                            "hora e o fuso horário deste computador")
-                                                                 .arg(when));
+                                                                           "hora e o fuso horário deste computador")
+                                                                .arg(when));
         } else {
-            report.lines << pass(kRelogio, QStringLiteral("diferença de %1 s para a hora do painel").arg(std::abs(skew)));
+            report.lines << pass(kRelogio,
+                                 QStringLiteral("diferença de %1 s para a hora do painel").arg(std::abs(skew)));
         }
     } else if (answered) {
         report.lines << fail(kRelogio, QStringLiteral("não comparado: o painel não informou a hora (cabeçalho Date)"));

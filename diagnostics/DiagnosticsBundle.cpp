@@ -87,9 +87,9 @@ QStringList Versions(const QString& programVersion) {
         QStringLiteral("Sistema: %1 (kernel %2, %3)")
             .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture()),
         QStringLiteral("Qt: %1 (driver Firebird QIBASE %2)")
-            .arg(QString::fromLatin1(qVersion()),
-                 QSqlDatabase::isDriverAvailable("QIBASE") ? QStringLiteral("presente")
-                                                           : QStringLiteral("ausente: instale libqt6sql6-ibase")),
+            .arg(QString::fromLatin1(qVersion()), QSqlDatabase::isDriverAvailable("QIBASE")
+                                                      ? QStringLiteral("presente")
+                                                      : QStringLiteral("ausente: instale libqt6sql6-ibase")),
         QStringLiteral("Cliente Firebird: %1").arg(firebirdClientVersion()),
         QStringLiteral("libcurl: %1").arg(QString::fromLatin1(curl ? curl->version : "?")),
         QStringLiteral("OpenSSL: %1").arg(QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION))),
@@ -146,9 +146,9 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
 
     // name in the archive, contents
     QList<std::pair<QString, QByteArray>> entries;
-    entries.append({"verificacao.txt", (c.checkOutput.join('\n') + QStringLiteral("\nCódigo de saída: %1\n")
-                                                                        .arg(c.checkExitCode))
-                                           .toUtf8()});
+    entries.append(
+        {"verificacao.txt",
+         (c.checkOutput.join('\n') + QStringLiteral("\nCódigo de saída: %1\n").arg(c.checkExitCode)).toUtf8()});
     entries.append({"versoes.txt", (c.versions.join('\n') + '\n').toUtf8()});
     QStringList missing;
     for (const char* name : {"Banco.ini", "app.ini"}) {
@@ -175,8 +175,9 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
             missing << state.filePath(kStatusFileName);
     }
     if (logs.isEmpty()) missing << state.filePath(kLogFileName);
-    QString readme = QStringLiteral("Diagnóstico do Velorix gerado em %1.\nPasta das configurações: %2\nPasta do log: %3\n"
-                                    "Senhas e credenciais foram trocadas por ***.\n")
+    QString readme = QStringLiteral(
+                         "Diagnóstico do Velorix gerado em %1.\nPasta das configurações: %2\nPasta do log: %3\n"
+                         "Senhas e credenciais foram trocadas por ***.\n")
                          .arg(now.toString(Qt::ISODate), c.settingsDir, c.stateDir);
     if (!missing.isEmpty()) readme += QStringLiteral("Arquivos ausentes: %1\n").arg(missing.join(", "));
     entries.prepend({"LEIAME.txt", readme.toUtf8()});
@@ -190,7 +191,8 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
     archive_write_add_filter_gzip(a.get());
     archive_write_set_format_pax_restricted(a.get());
     if (archive_write_open_filename(a.get(), QFile::encodeName(part).constData()) != ARCHIVE_OK) {
-        *error = QStringLiteral("não foi possível criar %1: %2").arg(part, QString::fromUtf8(archive_error_string(a.get())));
+        *error =
+            QStringLiteral("não foi possível criar %1: %2").arg(part, QString::fromUtf8(archive_error_string(a.get())));
         return false;
     }
     for (const auto& [name, data] : entries) {

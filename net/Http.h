@@ -111,10 +111,10 @@ enum class ProbeFailure {
 
 struct ProbeResult {
     ProbeFailure failure = ProbeFailure::None;
-    QString error;            // the transport's message when it failed
-    long verifyResult = 0;    // OpenSSL's verification result (X509_V_*); 0 with a name mismatch
-    long status = 0;          // of the answer
-    QByteArray date;          // the answer's Date header; empty when none
+    QString error;          // the transport's message when it failed
+    long verifyResult = 0;  // OpenSSL's verification result (X509_V_*); 0 with a name mismatch
+    long status = 0;        // of the answer
+    QByteArray date;        // the answer's Date header; empty when none
 };
 
 // A HEAD of `request.url` with the request's TLS range, CA file, proxy and limits: name

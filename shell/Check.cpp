@@ -36,8 +36,7 @@ QStringList TForm1::diagnosticSecrets(const diagnostics::CheckReport& report) co
     // A scrambled PASS is a secret in both forms.
     try {
         s << CryptText("D", b.pass);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     s << QString::fromLatin1(UnlockCode) << QString::fromUtf8(StoreConnection::BuiltInPassword);
     s << diagnostics::UrlPassword(IniFile::load(settingsPath("app.ini")).readString("config", "proxy", ""));
     s.removeAll(QString());

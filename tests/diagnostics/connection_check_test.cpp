@@ -1,6 +1,8 @@
 // The connection check against the real servers: every check passes when everything is up, and
 // each broken part fails its own line with a reason a technician can act on.
 #include "CheckFixture.h"
+#include "FormHarness.h"
+#include "PanelSettings.h"
 #include "PrivateFirebird.h"
 
 #include <QProcess>
@@ -92,6 +94,29 @@ TEST_F(ConnectionCheck, EverythingUpGivesOneOkLinePerComponentAndPostsNothing) {
     EXPECT_TRUE(r.secrets.contains(store->user()));
 }
 
+// The button reads the window as it is now: its addresses and boxes, not what app.ini said at start.
+TEST_F(ConnectionCheck, TheButtonChecksWhatTheWindowShowsAndWritesTheLinesToTheActivityLog) {
+    FormHarness h;
+    h.write("Banco.ini", erp_->bancoIni().toUtf8());
+    writePanelSettings(
+        h, *panel,
+        "Catalogo=1\r\ncatalogo_servidor=" + store->host().toUtf8() + ":" + QByteArray::number(store->port()) + "\r\n");
+    h.fakes.clock->set(QDateTime::currentDateTime());
+    TForm1& f = h.make();
+    store->exec("DROP TABLE produto_estoque");
+    f.chkCatalogo.Checked = false;  // unticked in the window, not yet saved
+    f.clearLog();
+    const CheckReport r = f.btnTestarConexoesClick();
+    EXPECT_EQ(r.exitCode(), 0) << r.text().join('\n').toStdString();
+    EXPECT_EQ(f.Memo_log.lines(), QStringList{QStringLiteral("Testando as conexões...")} + r.text());
+    EXPECT_TRUE(lineOf(r, "Loja")->text.contains("desativada"));
+    f.edt_api.Text = QStringLiteral("https://127.0.0.1:%1/app.php").arg(closedPort());
+    f.edtEmpresa.Text = f.edt_api.Text;
+    EXPECT_FALSE(lineOf(f.btnTestarConexoesClick(), "Painel")->ok);
+    expectNothingPosted(*panel);
+    f.conexao().close();
+}
+
 struct Case {
     const char* name;
     // A panel of the case's own at both addresses (nullopt: the good one).
@@ -133,8 +158,9 @@ const Case kCases[] = {
     {"certificate for another host", certificateFor({"painel.exemplo.com.br"}), true, none, "Painel", false,
      QStringLiteral("emitido para outro nome, não para 127.0.0.1")},
     {"unknown authority", std::nullopt, true, [](CheckContext& c, StoreDb&, ErpFixture&) { c.panel.caFile.clear(); },
-     "Painel", false, QStringLiteral("autoridade desconhecida deste computador: se o painel usa uma autoridade própria, "
-                                     "indique o arquivo PEM dela na chave certificado_ca")},
+     "Painel", false,
+     QStringLiteral("autoridade desconhecida deste computador: se o painel usa uma autoridade própria, "
+                    "indique o arquivo PEM dela na chave certificado_ca")},
     {"another authority in certificado_ca", certificateFor({"127.0.0.1"}), false, none, "Painel", false,
      QStringLiteral("não contém")},
     {"expired certificate, right clock", expiredCertificate(), true, none, "Painel", false,
@@ -161,10 +187,11 @@ const Case kCases[] = {
      "Loja", true, QStringLiteral("desativada")},
     // The database opened: the store is still checked with the credentials it keeps.
     {"company without CNPJ", std::nullopt, true,
-     [](CheckContext&, StoreDb&, ErpFixture& e) { e.exec("UPDATE empresa SET cnpj = ''"); },
-     "ERP", false, QStringLiteral("sem CNPJ")},
-    {"ERP password refused", std::nullopt, true, [](CheckContext& c, StoreDb&, ErpFixture&) { c.banco.pass = "errada"; },
-     "ERP", false, QStringLiteral("USER e PASS do Banco.ini")},
+     [](CheckContext&, StoreDb&, ErpFixture& e) { e.exec("UPDATE empresa SET cnpj = ''"); }, "ERP", false,
+     QStringLiteral("sem CNPJ")},
+    {"ERP password refused", std::nullopt, true,
+     [](CheckContext& c, StoreDb&, ErpFixture&) { c.banco.pass = "errada"; }, "ERP", false,
+     QStringLiteral("USER e PASS do Banco.ini")},
     {"ERP database path wrong", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) { c.banco.path += ".nao-existe"; }, "ERP", false,
      QStringLiteral("confira Path no Banco.ini")},
@@ -181,7 +208,8 @@ TEST_F(ConnectionCheck, EachBrokenPartFailsItsOwnLineWithTheReason) {
             own->start();
             c.summaryUrl = QString::fromStdString(own->url("/app.php"));
             c.panel.endpointBase = QString::fromStdString(own->url("/painel"));
-            if (k.trustOwnPanel) c.panel.caFile = writeFile(dir, "own-ca.pem", QByteArray::fromStdString(own->certificatePem()));
+            if (k.trustOwnPanel)
+                c.panel.caFile = writeFile(dir, "own-ca.pem", QByteArray::fromStdString(own->certificatePem()));
         }
         k.change(c, *store, *erp_);
         const CheckReport r = RunCheck(c);

@@ -64,11 +64,13 @@ protected:
                   "[config]\r\napi=" + QByteArray::fromStdString(panel.url("/app.php")) +
                       "\r\nnovoenvio=" + QByteArray::fromStdString(panel.url("/painel")) +
                       "\r\ncertificado_ca=" + settings.filePath("panel-ca.pem").toUtf8() + "\r\nCatalogo=1\r\n" +
-                      "catalogo_servidor=" + store->host().toUtf8() + ":" + QByteArray::number(store->port()) +
-                      "\r\n" + extra);
+                      "catalogo_servidor=" + store->host().toUtf8() + ":" + QByteArray::number(store->port()) + "\r\n" +
+                      extra);
     }
 
-    ProcessRun velorix(const QStringList& args) { return run(VELORIX_EXE, args + QStringList{"--dir", settings.path()}, env); }
+    ProcessRun velorix(const QStringList& args) {
+        return run(VELORIX_EXE, args + QStringList{"--dir", settings.path()}, env);
+    }
 
     static ErpFixture* erp_;
     std::unique_ptr<StoreDb> store;
@@ -103,8 +105,8 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     const QString proxyPassword = QStringLiteral("Prox-Senha#77");
     writeAppIni("proxy=http://tecnico:" + proxyPassword.toUtf8() + "@127.0.0.1:9/\r\n");
     const QString unlock = QString::fromLatin1(TForm1::UnlockCode);
-    const QStringList secrets = {erp_->password(), store->user(), store->database(), store->password(), proxyPassword,
-                                 QString::fromUtf8(StoreConnection::BuiltInPassword)};
+    const QStringList secrets = {erp_->password(),  store->user(), store->database(),
+                                 store->password(), proxyPassword, QString::fromUtf8(StoreConnection::BuiltInPassword)};
     // Log lines that carry every secret, as a careless line of an older version might have.
     QDir().mkpath(settings.filePath("log"));
     const QString leak = "2026-12-10T14:32:05-03:00 [log] " + secrets.join(" / ") + " codigo " + unlock + "\n";
@@ -136,7 +138,9 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     }
     const QRegularExpression unlockToken("(?<!\\d)" + unlock + "(?!\\d)");
     for (auto it = files.begin(); it != files.end(); ++it) {
-        for (const QString& s : secrets) EXPECT_FALSE(it.value().contains(s)) << it.key().toStdString() << ": a secret of " << s.size() << " characters";
+        for (const QString& s : secrets)
+            EXPECT_FALSE(it.value().contains(s))
+                << it.key().toStdString() << ": a secret of " << s.size() << " characters";
         EXPECT_FALSE(it.value().contains(unlockToken)) << it.key().toStdString();
     }
     EXPECT_TRUE(files["Banco.ini"].contains("PASS=***")) << files["Banco.ini"].toStdString();
@@ -144,11 +148,12 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     EXPECT_TRUE(files["app.ini"].contains("proxy=http://tecnico:***@127.0.0.1:9/")) << files["app.ini"].toStdString();
     EXPECT_TRUE(files["velorix.1.log"].startsWith("2026-12-09T10:00:00-03:00 [log] VENDAS OK\n"));
     EXPECT_TRUE(files["verificacao.txt"].startsWith("ERP OK: ")) << files["verificacao.txt"].toStdString();
-    for (const char* v : {"Velorix 6.", "Sistema: ", "Qt: 6.", "Cliente Firebird: ", "libcurl: ", "OpenSSL: ",
-                          "Cliente MariaDB: "})
-        EXPECT_TRUE(files["versoes.txt"].contains(QRegularExpression(QStringLiteral("^%1\\S").arg(QRegularExpression::escape(v)),
-                                                                    QRegularExpression::MultilineOption)))
-            << v << "\n" << files["versoes.txt"].toStdString();
+    for (const char* v :
+         {"Velorix 6.", "Sistema: ", "Qt: 6.", "Cliente Firebird: ", "libcurl: ", "OpenSSL: ", "Cliente MariaDB: "})
+        EXPECT_TRUE(files["versoes.txt"].contains(QRegularExpression(
+            QStringLiteral("^%1\\S").arg(QRegularExpression::escape(v)), QRegularExpression::MultilineOption)))
+            << v << "\n"
+            << files["versoes.txt"].toStdString();
     for (const auto& req : panel.requests()) EXPECT_EQ(req.method, "HEAD");
 }
 
