@@ -156,7 +156,17 @@ struct PanelAddress {
     QString key;  // the app.ini key it comes from
     QString url;
     net::TlsRange tls;
+    std::optional<QString> proxy;
 };
+
+// The proxy a request takes: the one named, or for nullopt the one the environment names (no_proxy
+// aside); empty for none.
+QString effectiveProxy(const std::optional<QString>& proxy) {
+    if (proxy) return *proxy;
+    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"})
+        if (!qEnvironmentVariableIsEmpty(v)) return qEnvironmentVariable(v);
+    return {};
+}
 
 QString origin(const QUrl& u) {
     return u.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() +
@@ -194,10 +204,10 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
     r.tls = a.tls;
     r.limits = c.panelLimits;
     r.caFile = c.panel.caFile;
-    r.proxy = c.proxy;
+    r.proxy = a.proxy;
     const net::ProbeResult p = net::Probe(r);
     const QString where = hostPort(u);
-    const bool viaProxy = c.proxy && !c.proxy->isEmpty();
+    const bool viaProxy = !effectiveProxy(a.proxy).isEmpty();
     const QString detail = QStringLiteral(" (%1)").arg(p.error.simplified());
     using F = net::ProbeFailure;
     switch (p.failure) {
@@ -429,9 +439,11 @@ CheckReport RunCheck(const CheckContext& c) {
         report.lines << fail(kPainel, QStringLiteral("o endereço do envio do resumo está vazio (chave api do "
                                                      "app.ini): sem ele nenhum ciclo envia nada"));
     }
-    if (!api.isEmpty()) addresses << PanelAddress{"api", api, net::TlsRange::From12};
-    if (!base.isEmpty() && (api.isEmpty() || origin(QUrl(base)) != origin(QUrl(api))))
-        addresses << PanelAddress{"novoenvio", base, net::TlsRange::Only12};
+    if (!api.isEmpty()) addresses << PanelAddress{"api", api, net::TlsRange::From12, c.summaryProxy};
+    // The detail uploads' address too when it leads elsewhere: another server, or another proxy.
+    const bool sameWay = !api.isEmpty() && origin(QUrl(base)) == origin(QUrl(api)) &&
+                         effectiveProxy(c.detailProxy) == effectiveProxy(c.summaryProxy);
+    if (!base.isEmpty() && !sameWay) addresses << PanelAddress{"novoenvio", base, net::TlsRange::Only12, c.detailProxy};
     QByteArray date;
     bool answered = false;
     for (const PanelAddress& a : addresses) {

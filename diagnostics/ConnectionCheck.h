@@ -35,12 +35,15 @@ struct CheckReport {
 
 // What the check reads, taken from the settings at the moment of the call.
 struct CheckContext {
-    BancoIni banco;                            // Banco.ini as it is on disk now
-    QString summaryUrl;                        // app.ini "api"
-    net::PanelSettings panel;                  // the endpoint base ("novoenvio") and the CA file
-    std::optional<QString> proxy = QString();  // as the uploads go: empty direct, a URL that proxy
-    bool storeOn = false;                      // "Ativar Catalogo"
-    QString storeServer;                       // app.ini "catalogo_servidor"
+    BancoIni banco;            // Banco.ini as it is on disk now
+    QString summaryUrl;        // app.ini "api"
+    net::PanelSettings panel;  // the endpoint base ("novoenvio") and the CA file
+    // The proxy of each address, as its uploads take it (net::Request::proxy: empty direct, a URL
+    // that proxy, nullopt the standard environment).
+    std::optional<QString> summaryProxy = QString();
+    std::optional<QString> detailProxy = QString();
+    bool storeOn = false;  // "Ativar Catalogo"
+    QString storeServer;   // app.ini "catalogo_servidor"
     std::shared_ptr<Clock> clock;
 
     // Each check gives up on its own, so a dead server costs seconds, not minutes.

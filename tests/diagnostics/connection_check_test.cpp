@@ -155,6 +155,11 @@ const Case kCases[] = {
          c.summaryUrl = c.panel.endpointBase = QStringLiteral("https://127.0.0.1:%1/app.php").arg(closedPort());
      },
      "Painel", false, QStringLiteral("recusou a conexão")},
+    {"proxy refusing connections", std::nullopt, true,
+     [](CheckContext& c, StoreDb&, ErpFixture&) {
+         c.summaryProxy = c.detailProxy = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+     },
+     "Painel", false, QStringLiteral("sem conexão com o proxy")},
     {"certificate for another host", certificateFor({"painel.exemplo.com.br"}), true, none, "Painel", false,
      QStringLiteral("emitido para outro nome, não para 127.0.0.1")},
     {"unknown authority", std::nullopt, true, [](CheckContext& c, StoreDb&, ErpFixture&) { c.panel.caFile.clear(); },
