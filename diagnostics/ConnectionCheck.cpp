@@ -1,5 +1,6 @@
 #include "diagnostics/ConnectionCheck.h"
 
+#include "diagnostics/DiagnosticsBundle.h"
 #include "erp/Empresa.h"
 #include "net/Http.h"
 #include "store/StoreConnection.h"
@@ -208,7 +209,14 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
     const net::ProbeResult p = net::Probe(r);
     const QString where = hostPort(u);
     const bool viaProxy = !effectiveProxy(a.proxy).isEmpty();
-    const QString detail = QStringLiteral(" (%1)").arg(p.error.simplified());
+    // libcurl quotes a proxy address it cannot read, password and all.
+    QString error = p.error.simplified();
+    if (const QString pw = UrlPassword(effectiveProxy(a.proxy)); !pw.isEmpty()) {
+        error.replace(pw, QLatin1String("***"));
+        if (const QString decoded = QUrl::fromPercentEncoding(pw.toUtf8()); !decoded.isEmpty())
+            error.replace(decoded, QLatin1String("***"));
+    }
+    const QString detail = QStringLiteral(" (%1)").arg(error);
     using F = net::ProbeFailure;
     switch (p.failure) {
         case F::None: break;
@@ -224,11 +232,18 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
                     false,
                     {}};
         case F::ResolveProxy:
-            return {fail(kPainel, QStringLiteral("o nome do proxy não foi encontrado: confira a chave proxy do "
-                                                 "app.ini%1")
-                                      .arg(detail)),
-                    false,
-                    {}};
+            if (error.contains(QLatin1String("syntax"), Qt::CaseInsensitive)) {
+                return {fail(kPainel, QStringLiteral("o endereço do proxy não pôde ser lido: confira a chave proxy do "
+                                                     "app.ini (caracteres como # ou @ na senha vão como %23 e %40)%1")
+                                          .arg(detail)),
+                        false,
+                        {}};
+            }
+            return {
+                fail(kPainel, QStringLiteral("o nome do proxy não foi encontrado: confira a chave proxy do app.ini%1")
+                                  .arg(detail)),
+                false,
+                {}};
         case F::Connect:
             return {
                 fail(kPainel, (viaProxy ? QStringLiteral("sem conexão com o proxy ou com %1: confira a chave proxy "

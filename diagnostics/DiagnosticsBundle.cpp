@@ -111,9 +111,14 @@ QString RemoveSecrets(const QString& text, QStringList secrets) {
 }
 
 QString UrlPassword(const QString& url) {
-    static const QRegularExpression userinfo(QStringLiteral("^(?:[A-Za-z][A-Za-z0-9+.-]*://)?[^:@/\\s]*:([^@/\\s]*)@"));
-    const QRegularExpressionMatch m = userinfo.match(url.trimmed());
-    return m.hasMatch() ? m.captured(1) : QString();
+    const QString u = url.trimmed();
+    const qsizetype scheme = u.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    // The last "@": a password typed with a bare "@" in it is still taken whole.
+    const qsizetype at = u.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = u.indexOf(QLatin1Char(':'), start);
+    if (at < start || colon < 0 || colon > at) return {};
+    return u.mid(colon + 1, at - colon - 1);
 }
 
 QByteArray RedactSettings(const QByteArray& text) {
@@ -128,7 +133,7 @@ QByteArray RedactSettings(const QByteArray& text) {
             value = QStringLiteral("***");
         } else if (const QString pw = UrlPassword(value); !pw.isEmpty()) {
             // A password in a URL (the proxy's): the user and the host stay, they help the diagnosis.
-            const qsizetype at = value.indexOf(':' + pw + '@');
+            const qsizetype at = value.lastIndexOf(':' + pw + '@');
             if (at >= 0) value.replace(at + 1, pw.size(), QStringLiteral("***"));
         } else {
             continue;
@@ -148,7 +153,7 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
     QList<std::pair<QString, QByteArray>> entries;
     entries.append(
         {"verificacao.txt",
-         (c.checkOutput.join('\n') + QStringLiteral("\nCódigo de saída: %1\n").arg(c.checkExitCode)).toUtf8()});
+         clean((c.checkOutput.join('\n') + QStringLiteral("\nCódigo de saída: %1\n").arg(c.checkExitCode)).toUtf8())});
     entries.append({"versoes.txt", (c.versions.join('\n') + '\n').toUtf8()});
     QStringList missing;
     for (const char* name : {"Banco.ini", "app.ini"}) {

@@ -286,6 +286,8 @@ ProbeResult Probe(const Request& r, bool verify) {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROXY, r.proxy ? proxy.constData() : nullptr);
+    // A named proxy takes every request: the environment's no_proxy belongs to the environment's proxy.
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, r.proxy && !r.proxy->isEmpty() ? "" : nullptr);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits.connectMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits.totalMs);

@@ -117,6 +117,8 @@ TEST_F(ConnectionCheck, TheButtonChecksWhatTheWindowShowsAndWritesTheLinesToTheA
     f.conexao().close();
 }
 
+const QString kProxyPasswords[] = {QStringLiteral("Prox-Senha77"), QStringLiteral("Prox#Senha77")};
+
 struct Case {
     const char* name;
     // A panel of the case's own at both addresses (nullopt: the good one).
@@ -157,9 +159,16 @@ const Case kCases[] = {
      "Painel", false, QStringLiteral("recusou a conexão")},
     {"proxy refusing connections", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) {
-         c.summaryProxy = c.detailProxy = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+         c.summaryProxy = c.detailProxy =
+             QStringLiteral("http://tec:%1@127.0.0.1:%2").arg(kProxyPasswords[0]).arg(closedPort());
      },
      "Painel", false, QStringLiteral("sem conexão com o proxy")},
+    // libcurl cannot read this address (the "#"), and quotes it whole in its message.
+    {"proxy address with a bare # in the password", std::nullopt, true,
+     [](CheckContext& c, StoreDb&, ErpFixture&) {
+         c.summaryProxy = c.detailProxy = QStringLiteral("http://tec:%1@127.0.0.1:9").arg(kProxyPasswords[1]);
+     },
+     "Painel", false, QStringLiteral("o endereço do proxy não pôde ser lido")},
     {"certificate for another host", certificateFor({"painel.exemplo.com.br"}), true, none, "Painel", false,
      QStringLiteral("emitido para outro nome, não para 127.0.0.1")},
     {"unknown authority", std::nullopt, true, [](CheckContext& c, StoreDb&, ErpFixture&) { c.panel.caFile.clear(); },
@@ -233,7 +242,8 @@ TEST_F(ConnectionCheck, EachBrokenPartFailsItsOwnLineWithTheReason) {
                 EXPECT_FALSE(line->text.contains("CNPJ")) << "the ERP connected: the store is checked all the same";
         }
         EXPECT_EQ(r.exitCode(), k.ok ? 0 : 1);
-        for (const QString& secret : {store->password(), "x" + store->password(), erp_->password()})
+        for (const QString& secret :
+             {store->password(), "x" + store->password(), erp_->password(), kProxyPasswords[0], kProxyPasswords[1]})
             EXPECT_FALSE(all.contains(secret)) << all.toStdString();
         expectNothingPosted(*panel);
         if (own) expectNothingPosted(*own);
