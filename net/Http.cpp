@@ -147,6 +147,57 @@ std::string failureMessage(CURL* curl, CURLcode rc, const Request& r, const QStr
     return message.toStdString();
 }
 
+// The strings libcurl was handed for one request must live until it ends.
+struct HeldStrings {
+    QByteArray url, proxy, ca, envFile, envDir;
+};
+
+// Certificate checks on, the TLS range, and what the server's certificate is checked against.
+void applyTls(CURL* curl, const Request& r, HeldStrings& holder) {
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, sslVersion(r.tls));
+    // No file named: the standard environment (as curl's own tool and OpenSSL read it), else
+    // libcurl's built-in bundle and directory. Never "no bundle at all": that trusts a panel only
+    // where the system also happens to have a certificate directory.
+    const DefaultTrust& trust = DefaultTrust::get();
+    holder.ca = r.caFile.toLocal8Bit();
+    holder.envFile = qgetenv("CURL_CA_BUNDLE");
+    if (holder.envFile.isEmpty()) holder.envFile = qgetenv("SSL_CERT_FILE");
+    holder.envDir = qgetenv("SSL_CERT_DIR");
+    if (!r.caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, holder.ca.constData());
+    } else if (!holder.envFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, holder.envFile.constData());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trust.hasCaInfo ? trust.caInfo.constData() : nullptr);
+    }
+    if (r.caFile.isEmpty() && !holder.envDir.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAPATH, holder.envDir.constData());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CAPATH, trust.hasCaPath ? trust.caPath.constData() : nullptr);
+    }
+}
+
+// What every request sets alike: the address, HTTP/1.1, the proxy, the connection and
+// whole-request limits and the certificate checks.
+void applyCommon(CURL* curl, const Request& r, const QString& url, HeldStrings& held) {
+    held.url = url.toUtf8();
+    held.proxy = r.proxy ? r.proxy->toUtf8() : QByteArray();
+    curl_easy_setopt(curl, CURLOPT_URL, held.url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    // No proxy option at all leaves libcurl reading the standard environment variables.
+    curl_easy_setopt(curl, CURLOPT_PROXY, r.proxy ? held.proxy.constData() : nullptr);
+    // A proxy named for the panel carries every request: no_proxy in the environment (often
+    // 127.0.0.1, localhost and the local network) must not send some of them around it.
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, r.proxy && !r.proxy->isEmpty() ? "" : nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits.connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits.totalMs);
+    applyTls(curl, r, held);
+}
+
 Answer perform(CURL* curl, const Request& r) {
     if (!curl) throw HttpError("HTTP client could not be created");
     if (r.url.trimmed().isEmpty()) throw HttpError("URL is empty");
@@ -161,16 +212,11 @@ Answer perform(CURL* curl, const Request& r) {
     for (const QByteArray& h : r.headers) addHeader(h);
     addHeader("Expect:");
 
-    const QByteArray url = r.url.toUtf8();
-    const QByteArray ca = r.caFile.toLocal8Bit();
-    const QByteArray proxy = r.proxy ? r.proxy->toUtf8() : QByteArray();
-    const bool namedProxy = r.proxy && !r.proxy->isEmpty();
     QByteArray body, statusLine;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    HeldStrings held;
+    applyCommon(curl, r, r.url, held);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
@@ -185,14 +231,6 @@ Answer perform(CURL* curl, const Request& r) {
         const bool secure = r.url.trimmed().startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     }
-    // No proxy option at all leaves libcurl reading the standard environment variables.
-    curl_easy_setopt(curl, CURLOPT_PROXY, r.proxy ? proxy.constData() : nullptr);
-    // A proxy named for the panel carries every request: no_proxy in the environment (often
-    // 127.0.0.1, localhost and the local network) must not send some of them around it.
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, namedProxy ? "" : nullptr);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits.connectMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits.totalMs);
     IdleWatch idle;
     idle.limit = std::chrono::milliseconds(std::max(1L, r.limits.idleMs));
     if (r.limits.idleMs > 0) {
@@ -201,28 +239,6 @@ Answer perform(CURL* curl, const Request& r) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     } else {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    }
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, sslVersion(r.tls));
-    // No file named: the standard environment (as curl's own tool and OpenSSL read it), else
-    // libcurl's built-in bundle and directory. Never "no bundle at all": that trusts a panel only
-    // where the system also happens to have a certificate directory.
-    const DefaultTrust& trust = DefaultTrust::get();
-    QByteArray envFile = qgetenv("CURL_CA_BUNDLE");
-    if (envFile.isEmpty()) envFile = qgetenv("SSL_CERT_FILE");
-    const QByteArray envDir = qgetenv("SSL_CERT_DIR");
-    if (!r.caFile.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
-    } else if (!envFile.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, envFile.constData());
-    } else {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, trust.hasCaInfo ? trust.caInfo.constData() : nullptr);
-    }
-    if (r.caFile.isEmpty() && !envDir.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_CAPATH, envDir.constData());
-    } else {
-        curl_easy_setopt(curl, CURLOPT_CAPATH, trust.hasCaPath ? trust.caPath.constData() : nullptr);
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -289,6 +305,78 @@ QString MaskProxyPassword(const QString& proxy) {
     const auto [first, end] = proxyPasswordSpan(proxy);
     if (first < 0) return proxy;
     return proxy.left(first) + QLatin1String("***") + proxy.mid(end);
+}
+
+namespace {
+
+// The Date header of the last answer.
+size_t collectDate(char* ptr, size_t size, size_t n, void* user) {
+    const QByteArray line(ptr, static_cast<qsizetype>(size * n));
+    if (line.startsWith("HTTP/")) static_cast<QByteArray*>(user)->clear();
+    if (line.size() > 5 && line.left(5).compare("date:", Qt::CaseInsensitive) == 0) {
+        *static_cast<QByteArray*>(user) = line.mid(5).trimmed();
+    }
+    return size * n;
+}
+
+ProbeFailure failureOf(CURLcode rc, long connectCode) {
+    switch (rc) {
+        case CURLE_OK: return ProbeFailure::None;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL: return ProbeFailure::BadAddress;
+        case CURLE_COULDNT_RESOLVE_HOST: return ProbeFailure::Resolve;
+        case CURLE_COULDNT_RESOLVE_PROXY: return ProbeFailure::ResolveProxy;
+        case CURLE_COULDNT_CONNECT: return ProbeFailure::Connect;
+        case CURLE_OPERATION_TIMEDOUT: return ProbeFailure::Timeout;
+        case CURLE_PROXY: return ProbeFailure::Proxy;
+        case CURLE_SSL_CONNECT_ERROR: return ProbeFailure::TlsHandshake;
+        case CURLE_PEER_FAILED_VERIFICATION: return ProbeFailure::Certificate;
+        case CURLE_SSL_CACERT_BADFILE: return ProbeFailure::CaFile;
+        default: break;
+    }
+    // A tunnel the proxy answered with anything but 200.
+    if (connectCode != 0 && connectCode != 200) return ProbeFailure::Proxy;
+    return ProbeFailure::Other;
+}
+
+}  // namespace
+
+ProbeResult Probe(const Request& r, bool verify) {
+    globalInit();
+    ProbeResult out;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    CURL* curl = handle.get();
+    if (!curl) {
+        out.failure = ProbeFailure::Other;
+        out.error = QStringLiteral("HTTP client could not be created");
+        return out;
+    }
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    HeldStrings held;
+    applyCommon(curl, r, r.url.trimmed(), held);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    if (!verify) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    QByteArray date;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectDate);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &date);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    // The buffers above go before the handle does.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    long connectCode = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    out.failure = failureOf(rc, connectCode);
+    if (rc != CURLE_OK) out.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &out.verifyResult);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
+    out.date = date;
+    return out;
 }
 
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType) {

@@ -99,6 +99,35 @@ private:
 // by "***"; an address without one is returned as it is.
 QString MaskProxyPassword(const QString& proxy);
 
+// How a probe of a server ended, by the step that failed.
+enum class ProbeFailure {
+    None,          // the server answered (whatever its status)
+    BadAddress,    // not an http or https address
+    Resolve,       // the server's name was not found
+    ResolveProxy,  // the proxy's name was not found
+    Connect,       // no TCP connection (refused, no route)
+    Proxy,         // the proxy refused or failed the tunnel
+    Timeout,       // no answer within the limits
+    TlsHandshake,  // the TLS handshake failed (no TLS on that port, no common version)
+    Certificate,   // the server's certificate was not accepted: see verifyResult
+    CaFile,        // the CA file could not be read
+    Other
+};
+
+struct ProbeResult {
+    ProbeFailure failure = ProbeFailure::None;
+    QString error;          // the transport's message when it failed
+    long verifyResult = 0;  // OpenSSL's verification result (X509_V_*); 0 with a name mismatch
+    long status = 0;        // of the answer
+    QByteArray date;        // the answer's Date header; empty when none
+};
+
+// A HEAD of `request.url` with the request's TLS range, CA file, proxy and limits: name
+// resolution, connection, TLS handshake and certificate checked, and nothing sent that the server
+// keeps. `verify` false accepts any certificate (only to read the Date of a server whose
+// certificate failed). Never throws.
+ProbeResult Probe(const Request& request, bool verify = true);
+
 // The answer bytes as text, by the charset the Content-Type declares (UTF-8 when none).
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
 

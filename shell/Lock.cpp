@@ -6,7 +6,7 @@
 namespace velorix {
 
 void TForm1::editSenhaChange() {
-    const bool on = editSenha.Text == "7304";
+    const bool on = editSenha.Text == QLatin1String(UnlockCode);
     cxButton_enviar_empresa.Enabled = on;
     edt_api2.Visible = on;
     Label4.Visible = on;

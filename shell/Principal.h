@@ -4,6 +4,7 @@
 // headless modes and the tests run every routine without a display.
 
 #include "base/SyncStatus.h"
+#include "diagnostics/ConnectionCheck.h"
 #include "erp/Conexao.h"
 #include "erp/ErpQuery.h"
 #include "metrics/uConsultas.h"
@@ -41,6 +42,8 @@ class TForm1 : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* UniqueMutexName = "{357E4934-119E-4245-9838-59D0D7718500}";
+    // The code typed into editSenha that unlocks the settings; never shown or packed anywhere.
+    static constexpr const char* UnlockCode = "7304";
 
     TForm1(Platform platform, FormOptions options, QObject* parent = nullptr);
     ~TForm1() override;
@@ -153,6 +156,17 @@ public:
     QStringList StatusLines;
     QString logFilePath() const;
     QString statusFilePath() const;
+
+    // ---- connection check ("Testar conexões", --check) and the diagnostics bundle
+    // The check with the settings as they stand: Banco.ini and app.ini as on disk, the window's
+    // addresses and boxes as they are now.
+    diagnostics::CheckContext checkContext();
+    // Runs the check and writes its lines to the activity log (and so to the log file).
+    diagnostics::CheckReport btnTestarConexoesClick();
+    // Every secret the diagnostics bundle must not hold, beyond the settings files' secret keys.
+    QStringList diagnosticSecrets(const diagnostics::CheckReport& report) const;
+    TButton btnTestarConexoes{{}, QStringLiteral("Testar conexões")};
+    QStringList CheckLines;  // the latest check's lines
 
     // ---- the activity log
     void log(const QString& line);

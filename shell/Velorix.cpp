@@ -2,6 +2,7 @@
 #include "base/SettingsDir.h"
 #include "base/StatePaths.h"
 #include "base/SyncStatus.h"
+#include "diagnostics/DiagnosticsBundle.h"
 #include "shell/Status.h"
 #include "platform/gui/QtPlatform.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -58,7 +59,7 @@ void printTo(FILE* out, const QString& line) {
     std::fflush(out);
 }
 
-enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, Help };
+enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, Check, Diagnostics, Help };
 
 }  // namespace
 
@@ -76,6 +77,10 @@ int main(int argc, char* argv[]) {
             mode = Mode::Headless;
         else if (a == "--status")
             mode = Mode::Status;
+        else if (a == "--check")
+            mode = Mode::Check;
+        else if (a == "--diagnostics" || a.startsWith("--diagnostics="))
+            mode = Mode::Diagnostics;
         else if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
             mode = Mode::Help;
     }
@@ -112,6 +117,16 @@ int main(int argc, char* argv[]) {
                       "Print the last attempt, the last success and the last failure of every routine, and where "
                       "the log file is (exit 0: the latest cycle had no failure; 1: something failed; 2: no cycle "
                       "recorded yet)."});
+    parser.addOption({"check",
+                      "Test the connections with the settings as they stand: the ERP database (Banco.ini, the company "
+                      "row and its CNPJ), the web panel (name, connection, TLS and certificate; nothing is posted), "
+                      "the store database when \"Ativar Catalogo\" is ticked, and the clock against the panel's. One "
+                      "line per check, OK or FALHA with the reason (exit 0: every check passed; 1: one failed)."});
+    parser.addOption({"diagnostics",
+                      "Write <file> (.tar.gz) for a support ticket: the log files, the status file, Banco.ini and "
+                      "app.ini without their passwords, the --check output and the versions of the program and its "
+                      "libraries (exit 0 when written).",
+                      "file"});
     parser.addOption({"trace-countdown",
                       "With --headless: print the countdown text to stderr whenever it changes (for benchmarks)."});
     parser.process(*app);
@@ -137,6 +152,37 @@ int main(int argc, char* argv[]) {
             printTo(stdout, line);
         }
         return StatusExitCode(status);
+    }
+
+    if (mode == Mode::Check || mode == Mode::Diagnostics) {
+        // No start-up: no lock, no ERP connection of the program's own, so it runs beside a
+        // running program and tests the files as they are now.
+        Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
+        TForm1 form(platform, options);
+        QObject::connect(&form, &TForm1::logLine, [](const QString& line) { printTo(stderr, line); });
+        form.abreConfig();
+        const diagnostics::CheckReport report = diagnostics::RunCheck(form.checkContext());
+        for (const QString& line : report.text()) {
+            if (mode == Mode::Check) printTo(stdout, line);
+            form.logFile("verificacao", line);
+        }
+        if (mode == Mode::Check) return report.exitCode();
+        const QString file = parser.value("diagnostics");
+        diagnostics::BundleContents contents;
+        contents.settingsDir = options.dir;
+        contents.stateDir = options.stateDir;
+        contents.checkOutput = report.text();
+        contents.checkExitCode = report.exitCode();
+        contents.versions = diagnostics::Versions(VELORIX_VERSION);
+        contents.secrets = form.diagnosticSecrets(report);
+        QString error;
+        if (file.isEmpty() || !diagnostics::WriteBundle(file, contents, &error)) {
+            printTo(stderr, file.isEmpty() ? QStringLiteral("--diagnostics: falta o nome do arquivo (.tar.gz)")
+                                           : QStringLiteral("O diagnóstico não foi gravado: %1").arg(error));
+            return 1;
+        }
+        printTo(stdout, QStringLiteral("Diagnóstico gravado em %1").arg(QFileInfo(file).absoluteFilePath()));
+        return 0;
     }
 
     if (mode == Mode::Desktop) {
@@ -217,6 +263,8 @@ int main(int argc, char* argv[]) {
             return app->exec();
         case Mode::Desktop:
         case Mode::Status:
+        case Mode::Check:
+        case Mode::Diagnostics:
         case Mode::Help: break;
     }
     return 0;

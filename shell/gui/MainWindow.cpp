@@ -205,6 +205,9 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     autoL->addWidget(ligar);
     autoL->addWidget(desligar);
     cfgL->addWidget(auto_);
+    // The lines go to the activity log, beside the window's other work.
+    cfgL->addWidget(
+        button(&TForm1::btnTestarConexoes, "btnTestarConexoes", [this] { form_.btnTestarConexoesClick(); }));
     cfgL->addStretch(1);
     tabs->addTab(cfg, QStringLiteral("Configurações"));
 

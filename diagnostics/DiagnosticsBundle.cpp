@@ -1,0 +1,223 @@
+#include "diagnostics/DiagnosticsBundle.h"
+
+#include "base/StatePaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <curl/curl.h>
+#include <mysql.h>
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
+#include <memory>
+
+namespace velorix::diagnostics {
+
+namespace {
+
+// The Firebird client is loaded by Qt's driver, not linked: ask the library the driver would load.
+QString firebirdClientVersion() {
+    for (const char* name : {"libfbclient.so.2", "libfbclient.so"}) {
+        void* lib = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) continue;
+        using Fn = void (*)(char*);
+        QString v;
+        if (auto fn = reinterpret_cast<Fn>(::dlsym(lib, "isc_get_client_version"))) {
+            char buf[256] = {0};
+            fn(buf);
+            v = QString::fromLatin1(buf);
+        }
+        ::dlclose(lib);
+        return v.isEmpty() ? QStringLiteral("presente (%1), versão desconhecida").arg(QLatin1String(name)) : v;
+    }
+    return QStringLiteral("não encontrado (pacote libfbclient2)");
+}
+
+const QRegularExpression& secretKey() {
+    // Banco.ini PASS; any password, token or secret; the store's credentials as the ERP names them.
+    static const QRegularExpression re(
+        QStringLiteral("^(pass|.*senha.*|.*passw.*|.*secret.*|.*token.*|catalogo_user|catalogo_base|usuario_app|"
+                       "database_app)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QByteArray readFile(const QString& path, bool* found) {
+    QFile f(path);
+    *found = f.open(QIODevice::ReadOnly);
+    return *found ? f.readAll() : QByteArray();
+}
+
+struct ArchiveDeleter {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+bool addEntry(archive* a, const QString& name, const QByteArray& data, time_t mtime, QString* error) {
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), &archive_entry_free);
+    const QByteArray path = name.toUtf8();
+    archive_entry_set_pathname_utf8(e.get(), path.constData());
+    archive_entry_set_filetype(e.get(), AE_IFREG);
+    archive_entry_set_perm(e.get(), 0600);
+    archive_entry_set_size(e.get(), data.size());
+    archive_entry_set_mtime(e.get(), mtime, 0);
+    if (archive_write_header(a, e.get()) != ARCHIVE_OK ||
+        (data.size() > 0 && archive_write_data(a, data.constData(), size_t(data.size())) != data.size())) {
+        *error = QString::fromUtf8(archive_error_string(a));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QStringList Versions(const QString& programVersion) {
+    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+    return {
+        QStringLiteral("Velorix %1").arg(programVersion),
+        QStringLiteral("Sistema: %1 (kernel %2, %3)")
+            .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture()),
+        QStringLiteral("Qt: %1 (driver Firebird QIBASE %2)")
+            .arg(QString::fromLatin1(qVersion()), QSqlDatabase::isDriverAvailable("QIBASE")
+                                                      ? QStringLiteral("presente")
+                                                      : QStringLiteral("ausente: instale libqt6sql6-ibase")),
+        QStringLiteral("Cliente Firebird: %1").arg(firebirdClientVersion()),
+        QStringLiteral("libcurl: %1").arg(QString::fromLatin1(curl ? curl->version : "?")),
+        QStringLiteral("OpenSSL: %1").arg(QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION))),
+        QStringLiteral("Cliente MariaDB: %1").arg(QString::fromLatin1(mysql_get_client_info())),
+    };
+}
+
+QString RemoveSecrets(const QString& text, QStringList secrets) {
+    secrets.removeAll(QString());
+    // Longest first, so a secret holding a shorter one goes whole.
+    std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString& s : secrets) {
+        const QRegularExpression whole(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(s)),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+        out.replace(whole, QStringLiteral("***"));
+    }
+    return out;
+}
+
+QString UrlPassword(const QString& url) {
+    const QString u = url.trimmed();
+    const qsizetype scheme = u.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    // The last "@": a password typed with a bare "@" in it is still taken whole.
+    const qsizetype at = u.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = u.indexOf(QLatin1Char(':'), start);
+    if (at < start || colon < 0 || colon > at) return {};
+    return u.mid(colon + 1, at - colon - 1);
+}
+
+QByteArray RedactSettings(const QByteArray& text) {
+    static const QRegularExpression keyLine(QStringLiteral("^(\\s*)([^=;#\\[\\s][^=]*?)(\\s*=\\s*)(.*?)(\\r?)$"));
+    QStringList lines = QString::fromUtf8(text).split('\n');
+    for (QString& line : lines) {
+        const QRegularExpressionMatch m = keyLine.match(line);
+        if (!m.hasMatch() || m.captured(4).isEmpty()) continue;
+        const QString key = m.captured(2).trimmed();
+        QString value = m.captured(4);
+        if (secretKey().match(key).hasMatch()) {
+            value = QStringLiteral("***");
+        } else if (const QString pw = UrlPassword(value); !pw.isEmpty()) {
+            // A password in a URL (the proxy's): the user and the host stay, they help the diagnosis.
+            const qsizetype at = value.lastIndexOf(':' + pw + '@');
+            if (at >= 0) value.replace(at + 1, pw.size(), QStringLiteral("***"));
+        } else {
+            continue;
+        }
+        line = m.captured(1) + m.captured(2) + m.captured(3) + value + m.captured(5);
+    }
+    return lines.join('\n').toUtf8();
+}
+
+bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const time_t mtime = static_cast<time_t>(now.toSecsSinceEpoch());
+    const QString top = QStringLiteral("velorix-diagnostico-%1/").arg(now.toString("yyyyMMdd-HHmmss"));
+    auto clean = [&](const QByteArray& data) { return RemoveSecrets(QString::fromUtf8(data), c.secrets).toUtf8(); };
+
+    // name in the archive, contents
+    QList<std::pair<QString, QByteArray>> entries;
+    entries.append(
+        {"verificacao.txt",
+         clean((c.checkOutput.join('\n') + QStringLiteral("\nCódigo de saída: %1\n").arg(c.checkExitCode)).toUtf8())});
+    entries.append({"versoes.txt", (c.versions.join('\n') + '\n').toUtf8()});
+    QStringList missing;
+    for (const char* name : {"Banco.ini", "app.ini"}) {
+        bool found = false;
+        const QByteArray data = readFile(QDir(c.settingsDir).filePath(name), &found);
+        if (found)
+            entries.append({name, clean(RedactSettings(data))});
+        else
+            missing << QDir(c.settingsDir).filePath(name);
+    }
+    const QDir state(c.stateDir);
+    const QStringList logs = state.entryList({"velorix*.log"}, QDir::Files, QDir::Name);
+    for (const QString& log : logs) {
+        bool found = false;
+        const QByteArray data = readFile(state.filePath(log), &found);
+        if (found) entries.append({"log/" + log, clean(data)});
+    }
+    {
+        bool found = false;
+        const QByteArray data = readFile(state.filePath(kStatusFileName), &found);
+        if (found)
+            entries.append({QStringLiteral("log/") + kStatusFileName, clean(data)});
+        else
+            missing << state.filePath(kStatusFileName);
+    }
+    if (logs.isEmpty()) missing << state.filePath(kLogFileName);
+    QString readme = QStringLiteral(
+                         "Diagnóstico do Velorix gerado em %1.\nPasta das configurações: %2\nPasta do log: %3\n"
+                         "Senhas e credenciais foram trocadas por ***.\n")
+                         .arg(now.toString(Qt::ISODate), c.settingsDir, c.stateDir);
+    if (!missing.isEmpty()) readme += QStringLiteral("Arquivos ausentes: %1\n").arg(missing.join(", "));
+    entries.prepend({"LEIAME.txt", readme.toUtf8()});
+
+    const QString part = file + QStringLiteral(".part");
+    std::unique_ptr<archive, ArchiveDeleter> a(archive_write_new());
+    if (!a) {
+        *error = QStringLiteral("libarchive: sem memória");
+        return false;
+    }
+    archive_write_add_filter_gzip(a.get());
+    archive_write_set_format_pax_restricted(a.get());
+    if (archive_write_open_filename(a.get(), QFile::encodeName(part).constData()) != ARCHIVE_OK) {
+        *error =
+            QStringLiteral("não foi possível criar %1: %2").arg(part, QString::fromUtf8(archive_error_string(a.get())));
+        return false;
+    }
+    for (const auto& [name, data] : entries) {
+        if (!addEntry(a.get(), top + name, data, mtime, error)) {
+            QFile::remove(part);
+            return false;
+        }
+    }
+    if (archive_write_close(a.get()) != ARCHIVE_OK) {
+        *error = QString::fromUtf8(archive_error_string(a.get()));
+        QFile::remove(part);
+        return false;
+    }
+    a.reset();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        *error = QStringLiteral("não foi possível gravar %1").arg(file);
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velorix::diagnostics

@@ -1,0 +1,41 @@
+#pragma once
+// The diagnostics bundle: one .tar.gz a technician attaches to a support ticket, with the log
+// files, the status file, both settings files, the connection check's output and the versions of
+// the program and its libraries. Every secret is taken out on the way in.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace velorix::diagnostics {
+
+struct BundleContents {
+    QString settingsDir;      // Banco.ini and app.ini
+    QString stateDir;         // the log files and the status file
+    QStringList checkOutput;  // the connection check's lines
+    int checkExitCode = 0;
+    QStringList versions;
+    // Texts removed wherever they stand on their own (passwords, the store's credentials, the
+    // unlock code); the settings files' secret keys are emptied whatever this holds.
+    QStringList secrets;
+};
+
+// "Velorix 6.0.2.0", the system, Qt, the Firebird client, libcurl, OpenSSL, the MariaDB client.
+QStringList Versions(const QString& programVersion);
+
+// Each secret replaced by "***" where it stands on its own (not inside a longer word or number).
+QString RemoveSecrets(const QString& text, QStringList secrets);
+
+// A settings file with the values of its secret keys replaced by "***": Banco.ini's PASS, any key
+// naming a password, a user or a database of the store, and the password inside the proxy URL.
+// Comments, order and every other line are kept as they are.
+QByteArray RedactSettings(const QByteArray& text);
+
+// The password of a "scheme://user:password@host" URL; empty when it has none.
+QString UrlPassword(const QString& url);
+
+// Writes the archive to `file` (replaced whole, never left half written). False with `error` set
+// when it cannot.
+bool WriteBundle(const QString& file, const BundleContents& contents, QString* error);
+
+}  // namespace velorix::diagnostics

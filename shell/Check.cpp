@@ -1,0 +1,68 @@
+// The connection check and the diagnostics bundle, with what they read of the window.
+#include "shell/Principal.h"
+
+#include "base/Crypt.h"
+#include "base/IniFile.h"
+#include "diagnostics/DiagnosticsBundle.h"
+#include "store/StoreConnection.h"
+
+namespace velorix {
+
+namespace {
+
+// The proxy each upload kind takes, as the panel settings give it; direct when they name none.
+template <class P>
+std::optional<QString> formProxyOf(const P& p) {
+    if constexpr (requires { p.formProxy(); })
+        return p.formProxy();
+    else
+        return QString();
+}
+
+template <class P>
+std::optional<QString> detailProxyOf(const P& p) {
+    if constexpr (requires { p.detailProxy(); })
+        return p.detailProxy();
+    else
+        return QString();
+}
+
+}  // namespace
+
+diagnostics::CheckContext TForm1::checkContext() {
+    diagnostics::CheckContext c;
+    c.banco = BancoIni::load(settingsPath("Banco.ini"));
+    c.summaryUrl = edt_api.Text;
+    c.panel = panelSettings();
+    c.summaryProxy = formProxyOf(c.panel);
+    c.detailProxy = detailProxyOf(c.panel);
+    c.storeOn = chkCatalogo.Checked;
+    c.storeServer = IniFile::load(settingsPath("app.ini")).readString("config", "catalogo_servidor", "");
+    c.clock = platform_.clock;
+    return c;
+}
+
+diagnostics::CheckReport TForm1::btnTestarConexoesClick() {
+    log(QStringLiteral("Testando as conexões..."));
+    const diagnostics::CheckReport report = diagnostics::RunCheck(checkContext());
+    CheckLines = report.text();
+    for (const QString& line : CheckLines) log(line);
+    return report;
+}
+
+QStringList TForm1::diagnosticSecrets(const diagnostics::CheckReport& report) const {
+    QStringList s = report.secrets;
+    const BancoIni b = BancoIni::load(settingsPath("Banco.ini"));
+    s << b.pass;
+    // A scrambled PASS is a secret in both forms.
+    try {
+        s << CryptText("D", b.pass);
+    } catch (const std::exception&) {}
+    s << QString::fromLatin1(UnlockCode) << QString::fromUtf8(StoreConnection::BuiltInPassword);
+    s << diagnostics::UrlPassword(IniFile::load(settingsPath("app.ini")).readString("config", "proxy", ""));
+    s.removeAll(QString());
+    s.removeDuplicates();
+    return s;
+}
+
+}  // namespace velorix

@@ -1,0 +1,177 @@
+// `velorix --check` and `velorix --diagnostics FILE` as a technician runs them: the built program
+// over the real servers, the archive opened with tar, and no secret inside it.
+#include "CheckFixture.h"
+#include "diagnostics/DiagnosticsBundle.h"
+#include "shell/Principal.h"
+#include "store/StoreConnection.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace velorix;
+using namespace velorix::testing;
+using panel::PanelServer;
+
+namespace {
+
+constexpr int kWaitMs = 120000;
+
+struct ProcessRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ProcessRun run(const QString& program, const QStringList& args, const QProcessEnvironment& env = {}) {
+    QProcess p;
+    if (!env.isEmpty()) p.setProcessEnvironment(env);
+    p.start(program, args);
+    ProcessRun r;
+    if (!p.waitForFinished(kWaitMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class CheckCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { erp_ = ErpFixture::create(QStringLiteral("checkcmd")).release(); }
+    static void TearDownTestSuite() {
+        delete erp_;
+        erp_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(erp_);
+        store = StoreDb::create(QStringLiteral("checkcmd"));
+        seedShop(*erp_, *store);
+        panel.start();
+        writeFile(settings, "Banco.ini", erp_->bancoIni().toUtf8());
+        writeFile(settings, "panel-ca.pem", QByteArray::fromStdString(panel.certificatePem()));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_CONFIG_HOME", runtime.path());
+    }
+
+    void writeAppIni(const QByteArray& extra = {}) {
+        writeFile(settings, "app.ini",
+                  "[config]\r\napi=" + QByteArray::fromStdString(panel.url("/app.php")) +
+                      "\r\nnovoenvio=" + QByteArray::fromStdString(panel.url("/painel")) +
+                      "\r\ncertificado_ca=" + settings.filePath("panel-ca.pem").toUtf8() + "\r\nCatalogo=1\r\n" +
+                      "catalogo_servidor=" + store->host().toUtf8() + ":" + QByteArray::number(store->port()) + "\r\n" +
+                      extra);
+    }
+
+    ProcessRun velorix(const QStringList& args) {
+        return run(VELORIX_EXE, args + QStringList{"--dir", settings.path()}, env);
+    }
+
+    static ErpFixture* erp_;
+    std::unique_ptr<StoreDb> store;
+    PanelServer panel;
+    QTemporaryDir settings, runtime;
+    QProcessEnvironment env;
+};
+
+ErpFixture* CheckCommand::erp_ = nullptr;
+
+TEST_F(CheckCommand, ExitsZeroWithEveryComponentOkAndOneWhenThePanelIsDown) {
+    writeAppIni();
+    ProcessRun r = velorix({"--check"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringList{"ERP OK", "Painel OK", "Loja OK", QStringLiteral("Relógio OK")}[i]))
+            << lines[i].toStdString();
+    ASSERT_FALSE(panel.requests().empty());
+    for (const auto& req : panel.requests()) EXPECT_EQ(req.method, "HEAD");
+
+    panel.stop();
+    r = velorix({"--check"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("^Painel FALHA: 127.0.0.1:\\d+ recusou a conexão"),
+                                                  QRegularExpression::MultilineOption)))
+        << r.out.toStdString();
+}
+
+TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
+    const QString proxyPassword = QStringLiteral("Prox-Senha#77");
+    writeAppIni("proxy=http://tecnico:" + proxyPassword.toUtf8() + "@127.0.0.1:9/\r\n");
+    const QString unlock = QString::fromLatin1(TForm1::UnlockCode);
+    const QStringList secrets = {erp_->password(),  store->user(), store->database(),
+                                 store->password(), proxyPassword, QString::fromUtf8(StoreConnection::BuiltInPassword)};
+    // Log lines that carry every secret, as a careless line of an older version might have.
+    QDir().mkpath(settings.filePath("log"));
+    const QString leak = "2026-12-10T14:32:05-03:00 [log] " + secrets.join(" / ") + " codigo " + unlock + "\n";
+    writeFile(settings, "log/velorix.log", leak.toUtf8());
+    writeFile(settings, "log/velorix.1.log", "2026-12-09T10:00:00-03:00 [log] VENDAS OK\n" + leak.toUtf8());
+    writeFile(settings, "log/status.json", "{\"rotinas\": {}}\n");
+
+    const QString archive = runtime.filePath("suporte.tar.gz");
+    const ProcessRun r = velorix({"--diagnostics", archive});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+
+    const ProcessRun list = run("tar", {"-tzf", archive});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    QStringList names;
+    for (const QString& n : list.out.trimmed().split('\n')) names << n.section('/', 1);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Banco.ini", "LEIAME.txt", "app.ini", "log/status.json", "log/velorix.1.log",
+                                  "log/velorix.log", "verificacao.txt", "versoes.txt"}))
+        << list.out.toStdString();
+
+    QTemporaryDir out;
+    ASSERT_EQ(run("tar", {"-xzf", archive, "-C", out.path()}).exitCode, 0);
+    QMap<QString, QString> files;
+    for (QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files[path.section('/', -1)] = QString::fromUtf8(f.readAll());
+    }
+    const QRegularExpression unlockToken("(?<!\\d)" + unlock + "(?!\\d)");
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        for (const QString& s : secrets)
+            EXPECT_FALSE(it.value().contains(s))
+                << it.key().toStdString() << ": a secret of " << s.size() << " characters";
+        EXPECT_FALSE(it.value().contains(unlockToken)) << it.key().toStdString();
+    }
+    EXPECT_TRUE(files["Banco.ini"].contains("PASS=***")) << files["Banco.ini"].toStdString();
+    EXPECT_TRUE(files["Banco.ini"].contains("Path=" + erp_->path()));
+    EXPECT_TRUE(files["app.ini"].contains("proxy=http://tecnico:***@127.0.0.1:9/")) << files["app.ini"].toStdString();
+    EXPECT_TRUE(files["velorix.1.log"].startsWith("2026-12-09T10:00:00-03:00 [log] VENDAS OK\n"));
+    EXPECT_TRUE(files["verificacao.txt"].startsWith("ERP OK: ")) << files["verificacao.txt"].toStdString();
+    for (const char* v :
+         {"Velorix 6.", "Sistema: ", "Qt: 6.", "Cliente Firebird: ", "libcurl: ", "OpenSSL: ", "Cliente MariaDB: "})
+        EXPECT_TRUE(files["versoes.txt"].contains(QRegularExpression(
+            QStringLiteral("^%1\\S").arg(QRegularExpression::escape(v)), QRegularExpression::MultilineOption)))
+            << v << "\n"
+            << files["versoes.txt"].toStdString();
+    for (const auto& req : panel.requests()) EXPECT_EQ(req.method, "HEAD");
+}
+
+TEST(RedactSettings, EmptiesTheSecretKeysAndKeepsEveryOtherLine) {
+    const QByteArray in =
+        "; comentario com PASS=nao-e-chave\r\n[BD]\r\nUSER=SYSDBA\r\nPASS=k#402719\r\n  pass = outra\r\nPath=/dados/erp.fdb\r\n"
+        "[config]\r\nproxy=http://ana:s3nh%40x@proxy.loja:3128\r\nproxy_sem=http://proxy.loja:3128\r\ncatalogo_senha=abc\r\n"
+        "senha_app=\r\napi=https://painel/app.php\r\n";
+    const QByteArray expected =
+        "; comentario com PASS=nao-e-chave\r\n[BD]\r\nUSER=SYSDBA\r\nPASS=***\r\n  pass = ***\r\nPath=/dados/erp.fdb\r\n"
+        "[config]\r\nproxy=http://ana:***@proxy.loja:3128\r\nproxy_sem=http://proxy.loja:3128\r\ncatalogo_senha=***\r\n"
+        "senha_app=\r\napi=https://painel/app.php\r\n";
+    EXPECT_EQ(diagnostics::RedactSettings(in), expected);
+}
+
+TEST(RemoveSecrets, TakesASecretWhereItStandsOnItsOwn) {
+    EXPECT_EQ(diagnostics::RemoveSecrets("codigo 7304, porta 17304, senha=loja-1 loja", {"7304", "loja-1", ""}),
+              "codigo ***, porta 17304, senha=*** loja");
+}
+
+}  // namespace
