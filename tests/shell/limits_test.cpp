@@ -100,8 +100,9 @@ TEST(Limits, TheDefaultsAreTheOnesTheProgramRunsWith) {
                                   {"situacao", "F"},
                                   {"total", 10.0},
                                   {"flag_nfce", "N"}});
-    erp->insert("vendas_detalhe",
-                {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0}, {"pr_custo", 5.0}, {"situacao", "F"}});
+    erp->insert(
+        "vendas_detalhe",
+        {{"fkvenda", 1}, {"id_produto", 10}, {"qtd", 1.0}, {"total", 10.0}, {"pr_custo", 5.0}, {"situacao", "F"}});
     auto store = StoreDb::create("limits");
 
     PanelServer panel{[] {
@@ -187,8 +188,8 @@ TEST(Limits, TheDefaultsAreTheOnesTheProgramRunsWith) {
         mysql_option option;
         unsigned seconds;
     } storeLimits[] = {{"connect", MYSQL_OPT_CONNECT_TIMEOUT, 15},
-                        {"read", MYSQL_OPT_READ_TIMEOUT, 120},
-                        {"write", MYSQL_OPT_WRITE_TIMEOUT, 120}};
+                       {"read", MYSQL_OPT_READ_TIMEOUT, 120},
+                       {"write", MYSQL_OPT_WRITE_TIMEOUT, 120}};
     for (const auto& l : storeLimits) {
         unsigned value = 0;
         ASSERT_EQ(mysql_get_optionv(f.ConexaoCATALOGO.handle(), l.option, &value), 0) << l.what;

@@ -10,13 +10,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <new>
 #include <random>
-#include <thread>
-#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace velorix;
@@ -299,8 +299,8 @@ TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
         while ((probe.saves < through || probe.inSave == 0) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
         const auto at = std::chrono::steady_clock::now() + std::chrono::nanoseconds(rng() % (saveNs.count() + 1));
-        while (std::chrono::steady_clock::now() < at) {
-        }
+        // Spun rather than slept: a sleep wakes up too coarsely to land inside a short save.
+        while (std::chrono::steady_clock::now() < at) {}
         kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
