@@ -17,34 +17,30 @@ QStringList campos(const caixasAbertos& c) {
             c.cheque,   c.convenio,     c.vRefeicao,    c.vpix,         c.vCombustivel};
 }
 
-// Register 1: movements of ana in batch 10 are 150 + 100 in, 20 out (bruno's 500 is not hers);
-// payments of completed sale 301: D 30 (+ a 0.00 one; the cancelled 7.00 left out), C 20, E 10,
-// Q 5, V 4, R 3, O 2 + I 25.
-const QStringList kCaixa1 = {"ana",   "08:05:30", "14/03/2025", "150.00", "230.00", "250.00", "20.00", "30.00",
-                             "20.00", "10.00",    "5.00",       "4.00",   "3.00",   "",       "27.00"};
 // Register 2: no opening movement; 28 in, 30 out; payments of bruno's sales 302 (D 10, E 8, I 5)
 // and 308 of yesterday (D 9), not ana's 307.
 const QStringList kCaixa2 = {"bruno", "00:00:00", "13/03/2025", "0.00", "-2.00", "28.00", "30.00", "19.00",
                              "0.00",  "8.00",     "0.00",       "0.00", "0.00",  "",      "5.00"};
 
-const QStringList kChaves = {"usuario",  "horaAbertura", "dataAbertura", "saldoInicial", "saldoAtual",
-                             "Entradas", "saidas",       "dinheiro",     "credito",      "debito",
-                             "cheque",   "convenio",     "vRefeicao",    "vpix",         "vCombustivel"};
-
-// The item as the summary document carries it.
-QString item(const QStringList& c) {
-    QString s = "    { ";
-    for (int i = 0; i < kChaves.size(); ++i) {
-        if (kChaves[i] == "vpix") continue;
-        s += "   \t\t\"" + kChaves[i] + "\": ";
-        if (i < 3) {
-            s += "\"" + c[i] + "\", ";
-        } else {
-            s += c[i] + (kChaves[i] == "vCombustivel" ? " " : ", ");
-        }
-    }
-    return s + "    } ";
-}
+// The two items as the summary document carries them, written out: four blanks and a brace, then
+// per key three blanks, two tabs, the quoted key, a colon and a blank; the three texts quoted;
+// no "vpix"; the last value followed by a blank and the closing brace.
+// Register 1: movements of ana in batch 10 are 150 + 100 in, 20 out (bruno's 500 is not hers);
+// payments of completed sale 301: D 30 (+ a 0.00 one; the cancelled 7.00 left out), C 20, E 10,
+// Q 5, V 4, R 3, O 2 + I 25.
+const QString kItem1 =
+    "    {    \t\t\"usuario\": \"ana\",    \t\t\"horaAbertura\": \"08:05:30\",    "
+    "\t\t\"dataAbertura\": \"14/03/2025\",    \t\t\"saldoInicial\": 150.00,    \t\t\"saldoAtual\": 230.00,    "
+    "\t\t\"Entradas\": 250.00,    \t\t\"saidas\": 20.00,    \t\t\"dinheiro\": 30.00,    \t\t\"credito\": 20.00,    "
+    "\t\t\"debito\": 10.00,    \t\t\"cheque\": 5.00,    \t\t\"convenio\": 4.00,    \t\t\"vRefeicao\": 3.00,    "
+    "\t\t\"vCombustivel\": 27.00     } ";
+// Register 2, as kCaixa2.
+const QString kItem2 =
+    "    {    \t\t\"usuario\": \"bruno\",    \t\t\"horaAbertura\": \"00:00:00\",    "
+    "\t\t\"dataAbertura\": \"13/03/2025\",    \t\t\"saldoInicial\": 0.00,    \t\t\"saldoAtual\": -2.00,    "
+    "\t\t\"Entradas\": 28.00,    \t\t\"saidas\": 30.00,    \t\t\"dinheiro\": 19.00,    \t\t\"credito\": 0.00,    "
+    "\t\t\"debito\": 8.00,    \t\t\"cheque\": 0.00,    \t\t\"convenio\": 0.00,    \t\t\"vRefeicao\": 0.00,    "
+    "\t\t\"vCombustivel\": 5.00     } ";
 
 }  // namespace
 
@@ -70,7 +66,7 @@ TEST_F(MetricsTest, CXAbertosReadsOneRegister) {
 TEST_F(MetricsTest, ListaCaixasAbertosJoinsItemsWithCommas) {
     // two open registers; the database may list them in either order
     const QString lista = unit->ListaCaixasAbertos();
-    const QString um = item(kCaixa1), dois = item(kCaixa2);
+    const QString um = kItem1, dois = kItem2;
     EXPECT_TRUE(lista == um + "," + dois || lista == dois + "," + um) << lista.toStdString();
     // enclosed in brackets it is a JSON list of objects
     QJsonParseError err;

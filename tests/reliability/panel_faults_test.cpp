@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -39,10 +40,14 @@ const QString kAgora = "14/03/2025 10:20:30";
 const QString kQuando = "14/03/2025 - 10:20:30";
 
 // Request limits of the tests, in place of the program's minutes; as in the program, the
-// connection gives up before a silent answer does.
-constexpr long kConnectMs = 500;
-constexpr long kLimitMs = 700;
-constexpr long kTotalMs = 1000;
+// connection gives up before a silent answer does. Each leaves seconds beyond what a request to
+// the loopback needs, TLS handshake included, on a loaded machine under the sanitizers.
+constexpr long kConnectMs = 2000;
+constexpr long kLimitMs = 2500;
+constexpr long kTotalMs = 3500;
+// An answer this late is well within every limit; one this late is well beyond them all.
+constexpr std::chrono::milliseconds kSlowWithin{100};
+constexpr std::chrono::milliseconds kSlowBeyond{kLimitMs * 4};
 
 // A TCP port on 127.0.0.1 where nothing listens any more.
 int closedPort() {
@@ -82,8 +87,9 @@ private:
 };
 
 // Plain HTTP: reads a request, promises a large body and sends it one byte every 50 ms while the
-// client stays, for five seconds at most: a client without a limit of its own on the whole
-// request then sees the connection cut instead of its time-out, and the test fails in bounded time.
+// client stays, for four times the whole-request limit at most: a client without a limit of its
+// own on the whole request then sees the connection cut instead of its time-out, and the test
+// fails in bounded time.
 class Trickler {
 public:
     Trickler() : thread_([this] { run(); }) {}
@@ -117,7 +123,7 @@ private:
         }
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n1";
         if (::send(c, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTotalMs * 4);
         while (!stop_ && std::chrono::steady_clock::now() < until) {
             // What is left of the request body is read and dropped; an orderly close ends it.
             pollfd p{c, POLLIN, 0};
@@ -193,9 +199,9 @@ const Fault kFaults[] = {
     {"redirect loop", Server::Panel, {}, true, [](const std::string& self) { return Answer::redirect(302, self); }, {},
      {false, "HTTP/1.1 302 Found", true}, {false, "Maximum (15) redirects followed", false, 16}},
     {"slow answer within the limits", Server::Panel, {}, true,
-     [](const std::string& self) { return delayed(self, std::chrono::milliseconds(100)); }, {}, {true, {}}, {true, {}}},
+     [](const std::string& self) { return delayed(self, kSlowWithin); }, {}, {true, {}}, {true, {}}},
     {"slow answer beyond the limits", Server::Panel, {}, true,
-     [](const std::string& self) { return delayed(self, std::chrono::milliseconds(3000)); }, {},
+     [](const std::string& self) { return delayed(self, kSlowBeyond); }, {},
      {false, "timed out"}, {false, "timed out"}},
     {"never answering", Server::Panel, {}, true,
      [](const std::string&) { Answer a; a.neverAnswer = true; return a; }, {},

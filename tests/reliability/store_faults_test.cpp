@@ -451,8 +451,10 @@ TEST_F(StoreFaults, StoreOnceCommandKeepsTheCredentialsOutOfItsOutput) {
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (err.startsWith("Offline"))
-            GTEST_SKIP() << "no network interface up: the command does not contact the store";
+        // The command asks the machine whether it is online, as the program does: with no network
+        // interface up it never contacts the store, and nothing here would be checked.
+        ASSERT_FALSE(err.startsWith("Offline"))
+            << "no network interface is up, so --store-once did not contact the store: bring one up to run this test";
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(err.contains(kWatchError + "Access denied") || err.contains(kWatchError + "Unknown database"))
             << err.toStdString();

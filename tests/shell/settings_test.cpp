@@ -5,11 +5,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <new>
+#include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace velorix;
@@ -227,43 +234,105 @@ TEST(Settings, UnreadableFilesGiveDefaultsSayWhyAndAreNotOverwritten) {
     }
 }
 
+// What the saving child tells the parent, in memory both processes share. The child alternates
+// between the two sets, starting with the one the file does not hold, so a save always changes it.
+struct SaveProbe {
+    std::atomic<int> inSave{0};     // 1 from just before a save is called until it has returned
+    std::atomic<int> saving{0};     // the set of the save under way: 1 (a) or 2 (b)
+    std::atomic<int> lastSaved{0};  // the set of the last save that returned, 0 before the first
+    std::atomic<int> saves{0};      // saves that returned
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
     velorix::testing::FormHarness h;
     h.write("app.ini", "[config]\r\nligado=N\r\n");
     TForm1& f = h.make();
     // Two complete sets of settings; a save is either wholly one or wholly the other.
     const QString emailA = "a@" + QString(1500, 'a'), emailB = QString::fromUtf8("b\u00e7@") + QString(1800, 'b');
-    auto apply = [&](bool a) {
-        f.editMinutos.Text = a ? "11" : "22";
-        f.pnEmail.Text = a ? emailA : emailB;
-        f.edt_api.Text = a ? "https://a/app1.php" : "https://b/app1.php";
+    auto apply = [&](int set) {
+        f.editMinutos.Text = set == 1 ? "11" : "22";
+        f.pnEmail.Text = set == 1 ? emailA : emailB;
+        f.edt_api.Text = set == 1 ? "https://a/app1.php" : "https://b/app1.php";
     };
-    apply(true);
-    f.salvaConfiguracoes("S");
-    std::srand(20261210);
-    for (int round = 0; round < 30; ++round) {
+    // How long one save takes here, so that the kills spread over the whole of one.
+    apply(1);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) f.salvaConfiguracoes("S");
+    const auto saveNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0) / 5;
+
+    void* shared = mmap(nullptr, sizeof(SaveProbe), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    SaveProbe& probe = *new (shared) SaveProbe;
+
+    int fileSet = 1;  // the set app.ini holds between rounds
+    int killedInSave = 0;
+    bool keptOld = false, unchangedRound = false, changedRound = false;
+    std::mt19937 rng(20261210);
+    for (int round = 0; killedInSave < 30 && round < 400; ++round) {
+        probe.inSave = 0;
+        probe.saving = 0;
+        probe.lastSaved = 0;
+        probe.saves = 0;
+        const int firstSet = 3 - fileSet;
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (bool a = round % 2 == 1;; a = !a) {
-                apply(a);
-                f.salvaConfiguracoes("S");
+            try {
+                for (int set = firstSet;; set = 3 - set) {
+                    apply(set);
+                    probe.saving = set;
+                    probe.inSave = 1;
+                    f.salvaConfiguracoes("S");
+                    probe.lastSaved = set;
+                    ++probe.saves;
+                    probe.inSave = 0;
+                }
+            } catch (...) {
+                _exit(3);
             }
         }
-        usleep(static_cast<useconds_t>(std::rand() % 20000));
+        // Let a random number of saves through (so that either set can be the old one), wait
+        // until the next one is under way, then kill at a random moment of it.
+        const int through = int(rng() % 4);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((probe.saves < through || probe.inSave == 0) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        const auto at = std::chrono::steady_clock::now() + std::chrono::nanoseconds(rng() % (saveNs.count() + 1));
+        // Spun rather than slept: a sleep wakes up too coarsely to land inside a short save.
+        while (std::chrono::steady_clock::now() < at) {}
         kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": status " << status;
 
         const IniFile ini = IniFile::load(h.path("app.ini"));
         const QString tempo = ini.readString("config", "tempo", "?");
         ASSERT_TRUE(tempo == "11" || tempo == "22")
             << "round " << round << ": " << h.read("app.ini").left(200).constData();
-        const bool a = tempo == "11";
-        EXPECT_EQ(ini.readString("config", "email", "?"), a ? emailA : emailB) << "round " << round;
-        EXPECT_EQ(ini.readString("config", "api", "?"), a ? "https://a/app1.php" : "https://b/app1.php");
+        const int now = tempo == "11" ? 1 : 2;
+        EXPECT_EQ(ini.readString("config", "email", "?"), now == 1 ? emailA : emailB) << "round " << round;
+        EXPECT_EQ(ini.readString("config", "api", "?"), now == 1 ? "https://a/app1.php" : "https://b/app1.php");
         EXPECT_EQ(ini.readString("config", "ligado", "?"), "S");
+
+        // The child's last word says whether it died inside a save, and what was old and new.
+        if (probe.inSave == 1) {
+            ++killedInSave;
+            const int newSet = probe.saving, oldSet = 3 - newSet;
+            EXPECT_TRUE(now == oldSet || now == newSet) << "round " << round;
+            keptOld = keptOld || now == oldSet;
+        } else {
+            EXPECT_EQ(now, probe.saves > 0 ? probe.lastSaved.load() : fileSet) << "round " << round;
+        }
+        (now == fileSet ? unchangedRound : changedRound) = true;
+        fileSet = now;
     }
+    munmap(shared, sizeof(SaveProbe));
+    EXPECT_EQ(killedInSave, 30) << "too few kills landed inside a save";
+    // Some kills found the old settings still in place; and the saves before them did land, so
+    // some rounds ended on the settings they started with and some on the others.
+    EXPECT_TRUE(keptOld);
+    EXPECT_TRUE(unchangedRound && changedRound);
 }
 
 TEST(IniFile, ValuesHoldingTheReplacementCharacterReadBackAsWritten) {
