@@ -127,8 +127,13 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             const QSqlRecord rec = qryProdutos.record();
             const int qtd = rec.indexOf("QTD_ATUAL");
             const int codbarra = rec.indexOf("CODBARRA");
-            while (qryProdutos.next())
-                produtos.append({qryProdutos.value(codbarra).toString(), qryProdutos.value(qtd)});
+            // An ERP whose barcode column is CHAR pads it: the padded text matches no store row.
+            const bool codbarraChar = codbarra >= 0 && IsCharColumn(rec.field(codbarra));
+            while (qryProdutos.next()) {
+                QString b = qryProdutos.value(codbarra).toString();
+                if (codbarraChar) b = TrimCharPadding(std::move(b));
+                produtos.append({std::move(b), qryProdutos.value(qtd)});
+            }
             if (qryProdutos.lastError().isValid()) raiseSql(qryProdutos);
             qryProdutos.finish();
         }
