@@ -82,18 +82,12 @@ bool isNumericDate(const QString& format) {
 RegionalSettings LocaleRegional::settings() const {
     const QLocale loc = locale_ ? *locale_ : QLocale::system();
     RegionalSettings rs;
-    if (!isNumericDate(loc.dateFormat(QLocale::ShortFormat))) {
-        // The C/POSIX locale of services and minimal installs writes "10 Dec 2026": its blank is
-        // no date separator. The neutral numeric forms apply instead.
-        rs.dateSeparator = QLatin1Char('/');
-        rs.timeSeparator = QLatin1Char(':');
-        rs.decimalSeparator = QLatin1Char('.');
-        rs.shortDateFormat = QStringLiteral("dd/MM/yyyy");
-        rs.longTimeFormat = QStringLiteral("HH:mm:ss");
-        return rs;
-    }
     rs.decimalSeparator = loc.decimalPoint().isEmpty() ? QChar('.') : loc.decimalPoint().at(0);
     QString date = loc.dateFormat(QLocale::ShortFormat);
+    // The C/POSIX locale of services and minimal installs writes "10 Dec 2026": its blank is no
+    // date separator. The neutral numeric date applies instead (its time and decimal mark already
+    // are "HH:mm:ss" and ".").
+    if (!isNumericDate(date)) date = QStringLiteral("dd/MM/yyyy");
     QString time = loc.timeFormat(QLocale::LongFormat);
     for (QChar c : date) {
         if (!c.isLetter()) {
