@@ -375,6 +375,34 @@ TEST_F(StoreLink, ACharBarcodeColumnFindsItsRowsWithoutThePadding) {
     f.conexao().close();  // before the database is dropped
 }
 
+TEST_F(StoreLink, ABarcodeColumnInCharacterSetNoneIsReadAsTheOldCodePage) {
+    std::unique_ptr<ErpFixture> own = ErpFixture::create(QStringLiteral("storenone"));
+    own->exec("ALTER TABLE produto ALTER COLUMN codbarra TO codbarra_texto");
+    own->exec("ALTER TABLE produto ADD codbarra CHAR(10) CHARACTER SET NONE");
+    struct Restore {
+        ErpFixture* shared;
+        ~Restore() { erp_ = shared; }
+    } restore{std::exchange(erp_, own.get())};
+    h.write("Banco.ini", erp().bancoIni().toUtf8());
+
+    // "ÇÃO-1" as the old ERP wrote it (Windows-1252), then in UTF-8; the store has the first.
+    store->exec(
+        QStringLiteral("INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade) VALUES "
+                       "('ÇÃO-1', 'r', 't', 'c', 1)"));
+    own->exec(
+        "INSERT INTO produto (codigo, codbarra, qtd_atual, ativo, restautante) VALUES "
+        "(1, CAST(x'C7C34F2D31' AS CHAR(10) CHARACTER SET NONE), 5, 'S', 'S')");
+    product(2, QStringLiteral("\u20ACURO"), 3);
+    TForm1& f = startOnStore();
+    f.enviarprodutos();
+
+    QStringList rows;
+    for (const auto& [b, cols] : stock()) rows << "[" + b + "] " + cols.at(3);
+    EXPECT_EQ(rows.join(", ").toStdString(), QStringLiteral("[ÇÃO-1] 5, [€URO] 3").toStdString());
+    EXPECT_EQ(own->openTransactionCount(), 0);
+    f.conexao().close();  // before the database is dropped
+}
+
 TEST_F(StoreLink, WithoutAPrimaryKeyTheRowIsFoundByAllItsValues) {
     store->exec("ALTER TABLE produto_estoque MODIFY id INT NULL, DROP PRIMARY KEY");
     // A value the server fills in: the second "B" finds the row it inserted only with it.
