@@ -2,6 +2,9 @@
 
 #include "base/IniFile.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -17,7 +20,22 @@ BancoIni BancoIni::load(const QString& iniPath) {
     b.ip = ini.readString("BD", "IP", b.ip);
     b.path = ini.readString("BD", "Path", b.path);
     b.readError = ini.readError();
+    if (b.readError.isEmpty() && !QFileInfo(iniPath).exists()) b.missingError = missingText(iniPath);
     return b;
+}
+
+QString BancoIni::missingText(const QString& iniPath) {
+    QString text = QStringLiteral("Banco.ini não encontrado: o programa o procura em %1.")
+                       .arg(QDir::toNativeSeparators(QFileInfo(iniPath).absoluteFilePath()));
+    const QString example = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                            QStringLiteral("/" VELORIX_EXAMPLES_FROM_BIN "/Banco.ini"));
+    if (QFileInfo::exists(example)) {
+        text += QStringLiteral(" Copie o exemplo comentado %1 para essa pasta e preencha IP e Path do banco do ERP.")
+                    .arg(example);
+    } else {
+        text += QStringLiteral(" Crie-o com a seção [BD] e as chaves IP e Path do banco do ERP.");
+    }
+    return text;
 }
 
 Conexao::Conexao() : name_("Conexao-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
@@ -53,6 +71,10 @@ bool Conexao::open(QString* error) {
     db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
     if (!params_.readError.isEmpty()) {
         if (error) *error = params_.readError;
+        return false;
+    }
+    if (!params_.missingError.isEmpty()) {
+        if (error) *error = params_.missingError;
         return false;
     }
     if (params_.path.isEmpty()) {

@@ -15,8 +15,13 @@ struct BancoIni {
     // Set when Banco.ini exists but cannot be read: the connection then fails with this text
     // rather than with the defaults' empty database path.
     QString readError;
+    // Set when there is no Banco.ini at all (a first start): where it is expected and where the
+    // commented example is.
+    QString missingError;
 
     static BancoIni load(const QString& iniPath);
+    // The message for a Banco.ini that does not exist at `iniPath`.
+    static QString missingText(const QString& iniPath);
 };
 
 class Conexao {

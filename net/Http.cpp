@@ -1,12 +1,14 @@
 #include "net/Http.h"
 
 #include <QStringDecoder>
+#include <QUrl>
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace velorix::net {
 
@@ -90,6 +92,61 @@ struct DefaultTrust {
     }
 };
 
+// Where the password of a proxy address sits, [first, second); first < 0 when it has none.
+std::pair<qsizetype, qsizetype> proxyPasswordSpan(const QString& proxy) {
+    const qsizetype scheme = proxy.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    // The last "@": a password typed with a bare "@" in it is still masked whole.
+    const qsizetype at = proxy.lastIndexOf(QLatin1Char('@'));
+    if (at < start) return {-1, -1};
+    const qsizetype colon = proxy.indexOf(QLatin1Char(':'), start);
+    if (colon < 0 || colon > at) return {-1, -1};
+    return {colon + 1, at};
+}
+
+// libcurl quotes a proxy address, password included, when it cannot parse it.
+QString withoutProxyPassword(QString message, const QString& proxy) {
+    if (proxy.isEmpty()) return message;
+    message.replace(proxy, MaskProxyPassword(proxy));
+    if (const auto [first, end] = proxyPasswordSpan(proxy); end > first) {
+        const QString password = proxy.mid(first, end - first);
+        message.replace(password, QLatin1String("***"));
+        const QString decoded = QUrl::fromPercentEncoding(password.toUtf8());
+        if (!decoded.isEmpty()) message.replace(decoded, QLatin1String("***"));
+    }
+    return message;
+}
+
+// The message of a failed request. A failure at a named proxy says so: libcurl names no proxy
+// when the proxy refuses the connection ("Failed to connect to 10.0.0.1 port 3128"), which reads
+// as if the panel were down.
+std::string failureMessage(CURL* curl, CURLcode rc, const Request& r, const QString& raw) {
+    if (!r.proxy) {
+        QString message = raw;
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
+            message = withoutProxyPassword(message, qEnvironmentVariable(name).trimmed());
+        }
+        return message.toStdString();
+    }
+    if (r.proxy->isEmpty()) return raw.toStdString();
+    QString message = withoutProxyPassword(raw, *r.proxy);
+    long tunnel = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    curl_off_t connected = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    // Through a proxy the program connects to nothing else: a refused or timed-out connection is
+    // the proxy's, and so is a tunnel it would not open.
+    const bool atProxy = rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_COULDNT_CONNECT || rc == CURLE_PROXY ||
+                         (rc == CURLE_OPERATION_TIMEDOUT && connected == 0) ||
+                         (tunnel != 0 && (tunnel < 200 || tunnel > 299)) ||
+                         message.contains(QLatin1String("proxy"), Qt::CaseInsensitive);
+    if (atProxy) {
+        message = QStringLiteral("Falha no proxy %1 (confira a chave proxy do app.ini): %2")
+                      .arg(MaskProxyPassword(*r.proxy), message);
+    }
+    return message.toStdString();
+}
+
 Answer perform(CURL* curl, const Request& r) {
     if (!curl) throw HttpError("HTTP client could not be created");
     if (r.url.trimmed().isEmpty()) throw HttpError("URL is empty");
@@ -107,6 +164,7 @@ Answer perform(CURL* curl, const Request& r) {
     const QByteArray url = r.url.toUtf8();
     const QByteArray ca = r.caFile.toLocal8Bit();
     const QByteArray proxy = r.proxy ? r.proxy->toUtf8() : QByteArray();
+    const bool namedProxy = r.proxy && !r.proxy->isEmpty();
     QByteArray body, statusLine;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
@@ -129,6 +187,9 @@ Answer perform(CURL* curl, const Request& r) {
     }
     // No proxy option at all leaves libcurl reading the standard environment variables.
     curl_easy_setopt(curl, CURLOPT_PROXY, r.proxy ? proxy.constData() : nullptr);
+    // A proxy named for the panel carries every request: no_proxy in the environment (often
+    // 127.0.0.1, localhost and the local network) must not send some of them around it.
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, namedProxy ? "" : nullptr);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits.connectMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits.totalMs);
@@ -180,7 +241,9 @@ Answer perform(CURL* curl, const Request& r) {
         throw HttpError("Read timed out (" + std::to_string(r.limits.idleMs) + " ms without data)");
     }
     if (rc == CURLE_WRITE_ERROR) throw HttpError(kAnswerTooLarge);
-    if (rc != CURLE_OK) throw HttpError(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    if (rc != CURLE_OK) {
+        throw HttpError(failureMessage(curl, rc, r, QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc))));
+    }
 
     Answer a;
     a.statusLine = statusLine;
@@ -221,6 +284,12 @@ Session::~Session() {
 }
 
 Answer Session::post(const Request& request) { return perform(curl_, request); }
+
+QString MaskProxyPassword(const QString& proxy) {
+    const auto [first, end] = proxyPasswordSpan(proxy);
+    if (first < 0) return proxy;
+    return proxy.left(first) + QLatin1String("***") + proxy.mid(end);
+}
 
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType) {
     QByteArray charset;

@@ -49,8 +49,9 @@ struct Request {
     Limits limits;
     // PEM bundle trusted for the server's certificate; empty: the system's trust store.
     QString caFile;
-    // Empty: direct; a URL: through that proxy; nullopt: the standard environment (https_proxy,
-    // no_proxy...).
+    // Empty: direct; a URL: through that proxy, whatever the environment's no_proxy says; nullopt:
+    // the standard environment (https_proxy, no_proxy...). A failure at a named proxy says so,
+    // with its password masked.
     std::optional<QString> proxy = QString();
 };
 
@@ -93,6 +94,10 @@ public:
 private:
     CURL* curl_ = nullptr;
 };
+
+// A proxy address fit to be shown: the password of "scheme://user:password@host:port" replaced
+// by "***"; an address without one is returned as it is.
+QString MaskProxyPassword(const QString& proxy);
 
 // The answer bytes as text, by the charset the Content-Type declares (UTF-8 when none).
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);

@@ -33,6 +33,21 @@ public:
     virtual void release() = 0;
 };
 
+// How a later copy of the program reaches the running one (the holder of the single-instance
+// lock): a request to show its window.
+class InstanceChannel {
+public:
+    virtual ~InstanceChannel() = default;
+    // The running copy: takes requests under `name`; `onShowRequest` runs on the event loop,
+    // once per request. False when nothing could listen.
+    virtual bool listen(const QString& name, std::function<void()> onShowRequest) = 0;
+    // A later copy: asks the copy listening under `name` to show its window; false when no copy
+    // took the request.
+    virtual bool requestShow(const QString& name) = 0;
+    // Stops listening (before a new copy is started in this one's place).
+    virtual void close() = 0;
+};
+
 class VersionInfo {
 public:
     virtual ~VersionInfo() = default;
@@ -118,6 +133,7 @@ struct Platform {
     std::shared_ptr<Autostart> autostart;
     std::shared_ptr<SystemInfo> systemInfo;
     std::shared_ptr<Sound> sound;
+    std::shared_ptr<InstanceChannel> instanceChannel;
 };
 
 }  // namespace velorix

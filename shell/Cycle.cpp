@@ -26,10 +26,6 @@ public:
             parts << part;
         }
         f.syncStatus.setLastCycle(record);
-        // Every upload of a detail cycle went through: the point the next catch-up starts from.
-        if (run.mode == QLatin1String("detalhado") && record.failed.isEmpty() && !run.outcomes.isEmpty()) {
-            f.syncStatus.lastCompleteDetailCycle = run.start;
-        }
         const double seconds = double(run.timer.elapsed()) / 1000.0;
         f.logFile("ciclo", QStringLiteral("modo %1, %2 s: %3")
                                .arg(run.mode, QString::number(seconds, 'f', 1),
@@ -84,6 +80,7 @@ void TForm1::cxBtn_syncClick() {
         clearLog();
     } else {
         // 6. detail mode, group by group as the boxes say at this moment
+        if (!chkPeriodo.Checked && periodStart_.catchingUp() && DataInicio.date() == periodStart_.start) logCatchUp();
         if (chkPagareReceber.Checked) {
             contasapagar();
             receber();
@@ -101,12 +98,38 @@ void TForm1::cxBtn_syncClick() {
             TotalVendas();
             TotalVendasFICAL();
         }
+        markCompleteDetailCycle();
         lbDatahora.Caption =
             FormatDateTime("dd/mm/yyyy hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
         clearLog();
     }
     // 7.
     mensagens(QStringLiteral("Nova sincronização :)"));
+}
+
+void TForm1::logCatchUp() {
+    const RegionalSettings rs = platform_.regional->settings();
+    auto day = [&rs](const QDate& d) { return FormatDateTime("dd/mm/yyyy", QDateTime(d, QTime(0, 0)), rs); };
+    log(QStringLiteral("Recuperando envios desde ") + day(periodStart_.start));
+    if (periodStart_.capped) {
+        log(QStringLiteral("O último envio completo foi em %1, há mais de %2 dias: os dias anteriores a %3 não "
+                           "são enviados. Para enviá-los, marque \"Enviar Completo\" e sincronize.")
+                .arg(day(periodStart_.lastComplete))
+                .arg(kMaxCatchUpDays)
+                .arg(day(periodStart_.start)));
+    }
+}
+
+void TForm1::markCompleteDetailCycle() {
+    for (const auto& [routine, outcome] : cycle_->outcomes) {
+        if (!outcome.ok) return;
+    }
+    // A period picked by hand that starts after the day due, or ends before today, leaves records
+    // unsent: the next catch-up must still start where the last complete cycle was.
+    const QDate today = cycle_->start.date();
+    const PeriodStart due = SyncPeriodStart(syncStatus.lastCompleteDetailCycle, today);
+    if (DataInicio.date() > due.start || DataFim.date() < today) return;
+    syncStatus.lastCompleteDetailCycle = cycle_->start;
 }
 
 void TForm1::buildDocument() {

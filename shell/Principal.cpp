@@ -33,7 +33,10 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     StatusLines = StatusReport(syncStatus, logFilePath());
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // No request may reach a window that is gone.
+    if (listening_) platform_.instanceChannel->close();
+}
 
 QString TForm1::settingsPath(const QString& file) const { return QDir(options_.dir).filePath(file); }
 
@@ -121,13 +124,25 @@ void TForm1::clearLog() {
 }
 
 void TForm1::FormCreate() {
-    // 1. a second copy quits as soon as its event loop starts, without a window
-    if (platform_.singleInstance->isAlreadyRunning(UniqueMutexName)) requestTermination();
+    starting_ = true;
+    struct StartingEnds {
+        bool& flag;
+        ~StartingEnds() { flag = false; }
+    } startingEnds{starting_};
 
-    // 2. the sync period's pickers
-    const QDateTime now = platform_.clock->now();
-    MaskInicio.Date = QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
-    MaskFim.Date = now;
+    // 1. a second copy quits as soon as its event loop starts, without a window; it first asks the
+    // running copy for its window, which a desktop without a tray has no other way back to
+    InstanceChannel* channel = platform_.instanceChannel.get();
+    if (platform_.singleInstance->isAlreadyRunning(UniqueMutexName)) {
+        if (channel) channel->requestShow(UniqueMutexName);
+        requestTermination();
+    } else if (channel) {
+        listening_ = channel->listen(UniqueMutexName, [this] { anotherCopyStarted(); });
+    }
+
+    // 2. the sync period's pickers (the status file was read when the form was made, so the
+    // first cycle already catches up)
+    armSyncPeriod();
 
     // 4.-5. the ERP database
     Conexao_.close();
@@ -249,6 +264,7 @@ void TForm1::abreConfig() {
     somPedido = ini.readString(kConfig, "som_pedido", "");
     // Not in the window: a private CA for the web panel.
     panel.caFile = ini.readString(kConfig, "certificado_ca", "");
+    panel.proxy = ini.readString(kConfig, "proxy", "").trimmed();
     changed();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/RoutineContext.h"
 #include "shell/Controls.h"
+#include "shell/SyncPeriod.h"
 #include "store/StoreConnection.h"
 
 #include <QElapsedTimer>
@@ -74,13 +75,18 @@ public:
     void compras();
     void consultarMovimentacaoCaixa();
 
-    // How the web panel is reached: the CA file (app.ini "certificado_ca") and the request limits.
+    // How the web panel is reached: the CA file (app.ini "certificado_ca"), the proxy (app.ini
+    // "proxy") and the request limits.
     // Its endpoint base is not kept here: panelSettings() takes it from edtEmpresa at each use.
     net::PanelSettings panel;
     net::PanelSettings panelSettings() const;
 
     // ---- scheduler
     void Timer1Timer();
+    // The pickers of the next sync period, as start-up and every re-arm set them: MaskFim now,
+    // MaskInicio the month's first day or, after a month's end left records unsent, the day of
+    // the last complete detail cycle (SyncPeriodStart).
+    void armSyncPeriod();
     void btn_ligarClick();
     void btnDesligarClick();
 
@@ -95,6 +101,9 @@ public:
     // Closes the main window, which ends the program.
     void Close();
     void ForaFechamento1Click();
+    // A later copy of the program was started and asked for the window. Where there is a tray
+    // this copy is reached through it and stays as it is; without one the window comes back.
+    void anotherCopyStarted();
 
     // ---- start at logon, system information
     void InciarComWindows(bool Iniciar);
@@ -239,6 +248,13 @@ private:
     friend class CycleScope;
     // A tray balloon, kept in the log file as well.
     void balloon(const QString& text);
+    // Out of the way: into the tray, or minimised where there is no tray to come back from.
+    void hideToTray();
+    // Asks the view to follow Visible and Minimized; not during start-up, whose end state the
+    // view takes once (an in-between minimise could leave the window minimised at start).
+    void requestWindowState();
+    bool starting_ = false;
+    bool listening_ = false;  // this copy answers later copies
     // After a cycle or the store's work: the status file, the Status tab, the tray's tip and icon.
     void publishStatus();
     struct CycleRun {
@@ -250,6 +266,12 @@ private:
     std::optional<CycleRun> cycle_;
     QString buildError_;  // why the last summary document could not be built
     bool documentBuilt_ = false;  // a summary document was built in this run
+    PeriodStart periodStart_;  // what armSyncPeriod last put into MaskInicio
+    // The log lines of a cycle whose period catches up.
+    void logCatchUp();
+    // After the detail uploads: moves the status's last complete detail cycle to this one when
+    // every upload went through over the period that was due.
+    void markCompleteDetailCycle();
     quint64 erpReadAt_ = 0;       // the connection's openings when the company row and the store credentials were read
     // GerarJSON into `json` and the JSON tab, its failure kept in the status.
     void buildDocument();

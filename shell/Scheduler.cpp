@@ -37,9 +37,7 @@ void TForm1::Timer1Timer() {
     // The countdown is re-armed whatever happened above, before the error is shown.
     Timer1.start();
     FTimeRemaining = CountdownSeconds(editMinutos.Text);
-    const QDateTime now = platform_.clock->now();
-    MaskInicio.Date = QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
-    MaskFim.Date = now;
+    armSyncPeriod();
     changed();
     // Deliberate: the timer runs on while the box is open; a tick failing again meanwhile does not
     // open a second box over the first, or an unattended program would pile them up without end.
@@ -51,6 +49,13 @@ void TForm1::Timer1Timer() {
         } reset;
         showError(*escaped);
     }
+}
+
+void TForm1::armSyncPeriod() {
+    const QDateTime now = platform_.clock->now();
+    periodStart_ = SyncPeriodStart(syncStatus.lastCompleteDetailCycle, now.date());
+    MaskInicio.Date = QDateTime(periodStart_.start, QTime(0, 0));
+    MaskFim.Date = now;
 }
 
 void TForm1::btn_ligarClick() {
@@ -69,6 +74,8 @@ void TForm1::btnDesligarClick() {
     if (restart) {
         // The new copy must find the single-instance lock free, or it would quit at once.
         platform_.singleInstance->release();
+        // Closed before the new copy listens in its place, or closing later would take its socket.
+        if (platform_.instanceChannel) platform_.instanceChannel->close();
         platform_.launcher->restartSelf();
     }
     Close();

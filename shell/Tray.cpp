@@ -5,14 +5,23 @@
 
 namespace velorix {
 
+void TForm1::hideToTray() {
+    // Without a tray a hidden window could only come back at the next logon.
+    Visible = !platform_.tray->available();
+    Minimized = true;
+    platform_.tray->setVisible(true);
+}
+
+void TForm1::requestWindowState() {
+    if (!starting_) emit windowStateRequested();
+}
+
 void TForm1::ApplicationEvents1Minimize() {
     if (ligado == "S") {
-        Visible = false;
-        Minimized = true;
-        platform_.tray->setVisible(true);
+        hideToTray();
         balloon(balloonText);
         mensagens("Velorix - SINCRONIZADOR");
-        emit windowStateRequested();
+        requestWindowState();
         changed();
     } else {
         // With automatic sync off there is nothing to stay for.
@@ -21,10 +30,8 @@ void TForm1::ApplicationEvents1Minimize() {
 }
 
 void TForm1::btFecharClick() {
-    Visible = false;
-    Minimized = true;
-    platform_.tray->setVisible(true);
-    emit windowStateRequested();
+    hideToTray();
+    requestWindowState();
     changed();
 }
 
@@ -33,7 +40,7 @@ void TForm1::TrayIcon1DblClick() {
     Visible = true;
     Minimized = false;
     guarded([&] { FormShow(); });
-    emit windowStateRequested();
+    requestWindowState();
     changed();
 }
 
@@ -42,7 +49,7 @@ void TForm1::ShowApplication() {
     Visible = true;
     Minimized = false;
     guarded([&] { FormShow(); });
-    emit windowStateRequested();
+    requestWindowState();
     ChangeStatusWindow();
 }
 
@@ -68,6 +75,19 @@ void TForm1::Close() {
 void TForm1::ForaFechamento1Click() {
     Timer1.stop();
     requestTermination();
+}
+
+void TForm1::anotherCopyStarted() {
+    if (platform_.tray->available()) {
+        logFile("janela", QStringLiteral("Outra cópia do programa foi aberta; esta continua na bandeja."));
+        return;
+    }
+    logFile("janela", QStringLiteral("Outra cópia do programa foi aberta; a janela desta foi mostrada."));
+    Visible = true;
+    Minimized = false;
+    guarded([&] { FormShow(); });
+    requestWindowState();
+    changed();
 }
 
 }  // namespace velorix

@@ -146,8 +146,7 @@ int main(int argc, char* argv[]) {
         for (int size : {32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/velorix-%1.png").arg(size));
         QApplication::setWindowIcon(QIcon::fromTheme("velorix", icon));
         auto tray = std::make_shared<gui::QtTray>();
-        Platform platform = gui::desktopPlatform(exe, tray);
-        platform.launcher = std::make_shared<linux_platform::SelfLauncher>(exe, restartArgs);
+        Platform platform = gui::desktopPlatform(exe, restartArgs, tray);
         tray->setToolTip("Velorix - Sincronizador");
         TForm1 form(platform, options);
         MainWindow window(form);

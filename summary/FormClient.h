@@ -16,9 +16,9 @@ using net::HttpError;
 
 class FormClient {
 public:
-    // Posts the form with the summary limits and the CA file of `panel`; returns the answer body
-    // decoded as text. Throws HttpError with a readable message on any failure: transport, TLS,
-    // or a status other than 2xx (the status line).
+    // Posts the form with the summary limits, the CA file and the proxy of `panel`; returns the
+    // answer body decoded as text. Throws HttpError with a readable message on any failure:
+    // transport, TLS, or a status other than 2xx (the status line).
     QString post(const QString& url, const QList<std::pair<QString, QString>>& fields, const net::PanelSettings& panel);
 
     QString accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";

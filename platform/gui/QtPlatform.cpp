@@ -66,11 +66,12 @@ void QtErrorDisplay::showError(const QString& text) {
     QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), text);
 }
 
-Platform desktopPlatform(const QString& executable, std::shared_ptr<QtTray> tray) {
-    Platform p = linux_platform::headlessPlatform(executable, {});
+Platform desktopPlatform(const QString& executable, const QStringList& restartArgs, std::shared_ptr<QtTray> tray) {
+    Platform p = linux_platform::headlessPlatform(executable, restartArgs);
     p.tray = std::move(tray);
     p.messageBox = std::make_shared<QtMessageBox>();
     p.errors = std::make_shared<QtErrorDisplay>();
+    p.instanceChannel = std::make_shared<linux_platform::LocalSocketChannel>();
     return p;
 }
 

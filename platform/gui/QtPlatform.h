@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 
 class QSystemTrayIcon;
@@ -42,7 +43,9 @@ public:
     void showError(const QString& text) override;
 };
 
-// The desktop program's services: the headless ones plus the tray and the boxes.
-Platform desktopPlatform(const QString& executable, std::shared_ptr<QtTray> tray);
+// The desktop program's services: the headless ones plus the tray, the boxes and the channel a
+// later copy asks for the window through. `restartArgs` are what the program needs to start
+// again as it runs now (its --dir): the restart and the start at logon pass them.
+Platform desktopPlatform(const QString& executable, const QStringList& restartArgs, std::shared_ptr<QtTray> tray);
 
 }  // namespace velorix::gui

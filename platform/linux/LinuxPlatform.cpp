@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLocale>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
@@ -61,6 +64,69 @@ void FileLockInstance::release() {
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+namespace {
+// The one request there is, and how long a later copy waits on a socket that takes no request
+// (a running copy busy in a cycle still takes it: the system queues the connection).
+constexpr char kShowRequest[] = "show\n";
+constexpr int kRequestWaitMs = 3000;
+}  // namespace
+
+LocalSocketChannel::LocalSocketChannel(QString dir)
+    : dir_(dir.isEmpty() ? FileLockInstance::runtimeDir() : std::move(dir)) {}
+
+LocalSocketChannel::~LocalSocketChannel() { close(); }
+
+QString LocalSocketChannel::socketPath(const QString& name) const { return QDir(dir_).filePath(name + ".sock"); }
+
+bool LocalSocketChannel::listen(const QString& name, std::function<void()> onShowRequest) {
+    close();
+    auto* server = new QLocalServer;
+    // For the user alone. The socket is made in a private folder and then renamed into place,
+    // which also replaces one left by a copy that ended without closing it (only the holder of
+    // the lock listens).
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(socketPath(name))) {
+        delete server;
+        return false;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, onShowRequest] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            auto take = [server, socket, onShowRequest] {
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > 64) socket->abort();  // not one of ours
+                    return;
+                }
+                const QByteArray line = socket->readLine(64);
+                socket->disconnectFromServer();
+                // Run after this handler, so the request may do anything, closing the channel included.
+                if (line == kShowRequest) QTimer::singleShot(0, server, onShowRequest);
+            };
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, take);
+            if (socket->bytesAvailable() > 0) take();
+        }
+    });
+    server_ = server;
+    return true;
+}
+
+bool LocalSocketChannel::requestShow(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath(name));
+    if (!socket.waitForConnected(kRequestWaitMs)) return false;
+    socket.write(kShowRequest);
+    const bool sent = socket.waitForBytesWritten(kRequestWaitMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kRequestWaitMs);
+    return sent;
+}
+
+void LocalSocketChannel::close() {
+    // Closing removes the socket file.
+    delete server_;
+    server_ = nullptr;
 }
 
 QString BuildVersion::fileVersion(const QString& path) {
@@ -131,6 +197,25 @@ bool XdgAutostart::isRegistered(const QString& name) const {
     return fi.exists() || fi.isSymLink();
 }
 
+namespace {
+
+// The Exec value of a desktop entry's [Desktop Entry] group, as written; null when it has none.
+QString desktopEntryExec(const QByteArray& text) {
+    bool inMain = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith('[')) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+        } else if (inMain && line.startsWith(QLatin1String("Exec"))) {
+            const QString rest = line.mid(4).trimmed();
+            if (rest.startsWith('=')) return rest.mid(1).trimmed();
+        }
+    }
+    return QString();
+}
+
+}  // namespace
+
 void XdgAutostart::apply(const QString& name, bool enable) {
     const QString path = entryPath(name);
     if (!enable) {
@@ -139,8 +224,6 @@ void XdgAutostart::apply(const QString& name, bool enable) {
         }
         return;
     }
-    // An existing entry is left as it is, even if it points elsewhere.
-    if (isRegistered(name)) return;
     // Desktop entry values: backslash escapes for every string; Exec also quotes the program
     // (the quoting escapes are undone after the string escapes) and doubles "%" (field codes).
     auto escaped = [](const QString& v) {
@@ -171,6 +254,19 @@ void XdgAutostart::apply(const QString& name, bool enable) {
         }
         return escaped(quoted.join(' ')).replace('%', "%%");
     };
+    const QString command = exec(QStringList{executable_} + args_);
+    // An entry of this name that already starts this program this way is left as it is (the user
+    // may have changed other lines of it); one that starts it otherwise (another settings directory,
+    // a moved program) would start the wrong thing at logon, and is replaced.
+    const QFileInfo existing(path);
+    if (isRegistered(name)) {
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && desktopEntryExec(current.readAll()) == command) return;
+        // A link is replaced by a file of ours, never written through to where it points.
+        if (existing.isSymLink() && !QFile::remove(path)) {
+            throw std::runtime_error(QStringLiteral("Failed to set data for '%1'").arg(name).toStdString());
+        }
+    }
     const QString text =
         QStringLiteral(
             "[Desktop Entry]\n"
@@ -180,7 +276,7 @@ void XdgAutostart::apply(const QString& name, bool enable) {
             "Path=%3\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n")
-            .arg(escaped(name), exec(QStringList{executable_} + args_), escaped(QFileInfo(executable_).absolutePath()));
+            .arg(escaped(name), command, escaped(QFileInfo(executable_).absolutePath()));
     QDir().mkpath(dir_);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
@@ -245,7 +341,8 @@ Platform headlessPlatform(const QString& executable, const QStringList& restartA
                     std::make_shared<SelfLauncher>(executable, restartArgs),
                     std::make_shared<XdgAutostart>(executable, QString(), restartArgs),
                     std::make_shared<OsReleaseSystemInfo>(),
-                    std::make_shared<CommandSound>()};
+                    std::make_shared<CommandSound>(),
+                    std::make_shared<NoInstanceChannel>()};
 }
 
 }  // namespace velorix::linux_platform

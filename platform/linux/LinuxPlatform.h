@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QLocalServer;
+
 namespace velorix::linux_platform {
 
 class SystemClock : public Clock {
@@ -34,6 +36,30 @@ public:
 private:
     QString dir_;
     int fd_ = -1;
+};
+
+// A local socket <name>.sock beside the lock, in the user's runtime directory: only the running
+// copy listens there, so a socket left by a crashed copy is replaced.
+class LocalSocketChannel : public InstanceChannel {
+public:
+    explicit LocalSocketChannel(QString dir = {});
+    ~LocalSocketChannel() override;
+    bool listen(const QString& name, std::function<void()> onShowRequest) override;
+    bool requestShow(const QString& name) override;
+    void close() override;
+    QString socketPath(const QString& name) const;
+
+private:
+    QString dir_;
+    QLocalServer* server_ = nullptr;
+};
+
+// The modes without a window neither ask nor answer.
+class NoInstanceChannel : public InstanceChannel {
+public:
+    bool listen(const QString&, std::function<void()>) override { return false; }
+    bool requestShow(const QString&) override { return false; }
+    void close() override {}
 };
 
 // The version is the build's own.

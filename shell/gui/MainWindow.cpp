@@ -214,11 +214,18 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     auto* empL = new QVBoxLayout(emp);
     auto* dados = new QGroupBox("Dados da Empresa");
     auto* dadosL = new QFormLayout(dados);
-    dadosL->addRow("Nome Fantasia", edit(&TForm1::DBEdit_fantasia, "DBEdit_fantasia"));
-    dadosL->addRow(QStringLiteral("Razão Social"), edit(&TForm1::DBEdit_razao, "DBEdit_razao"));
-    dadosL->addRow("CNPJ", edit(&TForm1::DBEdit_cnpj, "DBEdit_cnpj"));
-    dadosL->addRow(QStringLiteral("Responsável pela Empresa"), edit(&TForm1::DBEdit_responsavel, "DBEdit_responsavel"));
-    dadosL->addRow("Email", edit(&TForm1::DBEdit_email, "DBEdit_email"));
+    // The sign-up reads the company row again from the ERP: an edit here would never be sent.
+    auto companyField = [&](TEdit TForm1::*m, const char* name) {
+        QLineEdit* e = edit(m, name);
+        e->setReadOnly(true);
+        return e;
+    };
+    dadosL->addRow("Nome Fantasia", companyField(&TForm1::DBEdit_fantasia, "DBEdit_fantasia"));
+    dadosL->addRow(QStringLiteral("Razão Social"), companyField(&TForm1::DBEdit_razao, "DBEdit_razao"));
+    dadosL->addRow("CNPJ", companyField(&TForm1::DBEdit_cnpj, "DBEdit_cnpj"));
+    dadosL->addRow(QStringLiteral("Responsável pela Empresa"),
+                   companyField(&TForm1::DBEdit_responsavel, "DBEdit_responsavel"));
+    dadosL->addRow("Email", companyField(&TForm1::DBEdit_email, "DBEdit_email"));
     empL->addWidget(dados);
     empL->addWidget(label(&TForm1::Label4, "Label4"));
     empL->addWidget(edit(&TForm1::edt_api2, "edt_api2"));
@@ -292,7 +299,10 @@ void MainWindow::refresh() {
 
 void MainWindow::applyWindowState() {
     applying_ = true;
-    if (form_.Visible) {
+    if (form_.Visible && form_.Minimized) {
+        // Where there is no tray, out of the way means minimised, still on the taskbar.
+        showMinimized();
+    } else if (form_.Visible) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
@@ -314,8 +324,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !applying_ && (windowState() & Qt::WindowMinimized)) {
-        form_.ApplicationEvents1Minimize();
+    if (event->type() == QEvent::WindowStateChange && !applying_) {
+        if (windowState() & Qt::WindowMinimized)
+            form_.ApplicationEvents1Minimize();
+        else if (isVisible())
+            form_.Minimized = false;  // brought back from the taskbar
     }
 }
 

@@ -74,6 +74,12 @@ v=$(run --version 2>/dev/null) || fail "velorix --version exited with $?"
 run --help >"$work/help" 2>&1 || fail "velorix --help exited with $?"
 grep -q -- --headless "$work/help" || fail "velorix --help does not show --headless"
 
+# A first start with no settings: the error names where Banco.ini is expected and the example.
+mkdir -p "$work/empty"
+run --dir "$work/empty" --sync-once >"$work/first" 2>&1 && fail "velorix --sync-once without Banco.ini succeeded"
+grep -q "Banco.ini não encontrado: o programa o procura em $work/empty/Banco.ini. Copie o exemplo comentado /usr/share/doc/velorix/examples/Banco.ini" "$work/first" ||
+  fail "a first start without Banco.ini did not say where it is expected: $(head -c 400 "$work/first")"
+
 # The installed program's main job on a small demo shop (embedded engine): the Firebird driver
 # and client it depends on are there and load.
 mkdir -p "$work/shop"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,7 +24,7 @@ void write(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-TEST(XdgAutostart, CreatedOnceKeptWhenPresentRemovedWhenUnticked) {
+TEST(XdgAutostart, CreatedOnceKeptWhileItStartsUsRemovedWhenUnticked) {
     QTemporaryDir home;
     const QString dir = home.filePath("config/autostart");  // made on first use
     XdgAutostart a("/opt/velorix/bin/velorix", dir);
@@ -41,10 +43,21 @@ TEST(XdgAutostart, CreatedOnceKeptWhenPresentRemovedWhenUnticked) {
     EXPECT_TRUE(created.contains("\nPath=/opt/velorix/bin\n"));
     EXPECT_TRUE(a.isRegistered("Velorix"));
 
-    // an entry already there is not rewritten, even when it points elsewhere
-    write(entry, "[Desktop Entry]\nType=Application\nName=Velorix\nExec=/elsewhere\n");
+    // an entry that starts the program as we would is left as the user changed it
+    const QByteArray edited = "[Desktop Entry]\nType=Application\nName=Velorix (loja)\nExec = \"/opt/velorix/bin/velorix\"\n";
+    write(entry, edited);
     a.apply("Velorix", true);
-    EXPECT_EQ(read(entry), "[Desktop Entry]\nType=Application\nName=Velorix\nExec=/elsewhere\n");
+    EXPECT_EQ(read(entry), edited);
+
+    // one that starts something else (another settings directory, a moved program) is replaced
+    for (const QByteArray& other : {QByteArray("[Desktop Entry]\nType=Application\nName=Velorix\nExec=/elsewhere\n"),
+                                    QByteArray("[Desktop Entry]\nName=Velorix\nExec=\"/opt/velorix/bin/velorix\" "
+                                               "\"--dir\" \"/srv/loja\"\n"),
+                                    QByteArray("[Other]\nExec=\"/opt/velorix/bin/velorix\"\n")}) {
+        write(entry, other);
+        a.apply("Velorix", true);
+        EXPECT_EQ(read(entry), created) << other.toStdString();
+    }
 
     a.apply("Velorix", false);
     EXPECT_FALSE(QFileInfo::exists(entry));
@@ -63,6 +76,18 @@ TEST(XdgAutostart, ExecQuotesThePathAndArguments) {
         << text.toStdString();
 }
 
+// A program run with --dir starts at logon on the same directory.
+TEST(XdgAutostart, TheArgumentsAreKeptAndALinkIsReplacedNotWrittenThrough) {
+    QTemporaryDir dir;
+    write(dir.filePath("menu.desktop"), "[Desktop Entry]\nName=Velorix\nExec=velorix\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("menu.desktop"), dir.filePath("Velorix.desktop")));
+    XdgAutostart a("/opt/velorix/bin/velorix", dir.path(), {"--dir", "/srv/loja"});
+    a.apply("Velorix", true);
+    EXPECT_FALSE(QFileInfo(a.entryPath("Velorix")).isSymLink());
+    EXPECT_TRUE(read(a.entryPath("Velorix")).contains("\nExec=\"/opt/velorix/bin/velorix\" \"--dir\" \"/srv/loja\"\n"));
+    EXPECT_EQ(read(dir.filePath("menu.desktop")), "[Desktop Entry]\nName=Velorix\nExec=velorix\n");
+}
+
 TEST(XdgAutostart, AnEntryThatCannotBeWrittenThrows) {
     QTemporaryDir dir;
     write(dir.filePath("autostart"), "not a folder");
@@ -73,6 +98,27 @@ TEST(XdgAutostart, AnEntryThatCannotBeWrittenThrows) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Failed to set data for 'Velorix'");
     }
+}
+
+// A later copy's request reaches the running copy's handler through its event loop, also when a
+// copy that ended without closing left the socket behind.
+TEST(LocalSocketChannel, ALaterCopysRequestReachesTheRunningCopy) {
+    QTemporaryDir dir;
+    const QString name = "{357E4934-119E-4245-9838-59D0D7718500}";
+    LocalSocketChannel running(dir.path()), later(dir.path());
+    EXPECT_FALSE(later.requestShow(name));  // nobody listens yet
+
+    write(running.socketPath(name), "");  // left behind
+    int requests = 0;
+    ASSERT_TRUE(running.listen(name, [&requests] { ++requests; }));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(later.requestShow(name));
+    QDeadlineTimer deadline(60000);
+    while (requests < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(requests, 2);
+
+    running.close();
+    EXPECT_FALSE(QFileInfo::exists(running.socketPath(name)));
+    EXPECT_FALSE(later.requestShow(name));
 }
 
 TEST(OsRelease, PrettyNameIsTheProductName) {

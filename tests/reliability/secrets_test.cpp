@@ -1,12 +1,13 @@
 // Secrets stay out of everything the program shows or prints: the ERP password of Banco.ini,
-// the store database's user, database and password (kept scrambled in the ERP), and the settings
-// unlock code. Checked on the built program's stdout and stderr, and in-process on the activity
+// the store database's user, database and password (kept scrambled in the ERP), the settings
+// unlock code and the password of the proxy in app.ini. Checked on the built program's stdout and stderr, and in-process on the activity
 // log, the error display, the message boxes and the balloons, over failing and working
 // connections alike.
 #include "ErpFixture.h"
 #include "FormHarness.h"
 #include "PanelSettings.h"
 #include "StoreDb.h"
+#include "TinyProxy.h"
 #include "tools/panel/PanelServer.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
 using velorix::testing::StoreDb;
+using velorix::testing::TinyProxy;
 
 namespace {
 
@@ -31,6 +33,8 @@ const QString kWrongErpPassword = QStringLiteral("Erp-Segredo#5521");
 const QString kWrongStorePassword = QStringLiteral("Loja-Senha#9917");
 const QString kWrongStoreDatabase = QStringLiteral("loja_base_secreta");
 const QString kUnlockCode = QStringLiteral("7304");
+const QString kProxyPassword = QStringLiteral("PrxSenha-4417");
+const QString kWrongProxyPassword = QStringLiteral("PrxErrada-2283");
 
 class Secrets : public ::testing::Test {
 protected:
@@ -65,8 +69,8 @@ protected:
 
     // Every text that must stay hidden.
     QStringList secrets() const {
-        return {erp().password(),  kWrongErpPassword,   store->user(),       store->database(),
-                store->password(), kWrongStorePassword, kWrongStoreDatabase, kUnlockCode};
+        return {erp().password(),    kWrongErpPassword,   store->user(), store->database(), store->password(),
+                kWrongStorePassword, kWrongStoreDatabase, kUnlockCode,   kProxyPassword,    kWrongProxyPassword};
     }
 
     void expectClean(const char* where, const QString& text) const {
@@ -95,6 +99,11 @@ protected:
                "\r\nVendasAPP=1\r\nPagareReceber=1\r\nQualidade=1\r\nCatalogo=1\r\n";
     }
 
+    // The app.ini line of a proxy with the user "velorix" and `password` on `port` of loopback.
+    static QByteArray proxyLine(const QString& password, int port) {
+        return "proxy=http://velorix:" + password.toUtf8() + "@127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    }
+
     using FormHarness = velorix::testing::FormHarness;
     std::unique_ptr<StoreDb> store;
     PanelServer panel;
@@ -115,12 +124,27 @@ QString stateFiles(const velorix::testing::FormHarness& h) {
 }
 
 TEST_F(Secrets, StayOutOfTheProgramsOutput) {
+    TinyProxy proxy({"velorix", kProxyPassword, {panel.port()}});
+    const int refused = velorix::testing::FreeLoopbackPort();
     const struct {
         const char* name;
         QStringList args;
         QString erpPassword, storeDatabase, storePassword;
         int exitCode;
+        QByteArray proxy;  // app.ini line
     } runs[] = {
+        {"sync through the proxy", {"--sync-once"}, {}, {}, {}, 0, proxyLine(kProxyPassword, proxy.port())},
+        {"sync, proxy refuses the password", {"--sync-once"}, {}, {}, {}, 1,
+         proxyLine(kWrongProxyPassword, proxy.port())},
+        {"sync, proxy refuses the connection", {"--sync-once"}, {}, {}, {}, 1, proxyLine(kProxyPassword, refused)},
+        // libcurl quotes an address it cannot read, password and all.
+        {"sync, proxy address unreadable",
+         {"--sync-once"},
+         {},
+         {},
+         {},
+         1,
+         "proxy=socks9://velorix:" + kProxyPassword.toUtf8() + "@127.0.0.1:1\r\n"},
         {"sync, ERP refuses the password", {"--sync-once"}, kWrongErpPassword, {}, {}, 0},
         {"sync, ERP accepts the password", {"--sync-once"}, {}, {}, {}, 0},
         {"summary document", {"--print-summary"}, {}, {}, {}, 0},
@@ -136,8 +160,9 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
                          r.storePassword.isEmpty() ? store->password() : r.storePassword);
         if (QByteArray(r.name) == "store, missing table") store->exec("RENAME TABLE pedido_loja TO pedido_antigo");
         FormHarness h;
-        velorix::testing::writePanelSettings(h, panel, appIniExtra());
+        velorix::testing::writePanelSettings(h, panel, appIniExtra() + r.proxy);
         h.write("Banco.ini", bancoIni(r.erpPassword.isEmpty() ? erp().password() : r.erpPassword).toUtf8());
+        const qsizetype tunnels = proxy.tunnels().size();
         QTemporaryDir runtime;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
@@ -164,6 +189,11 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
         if (QByteArray(r.name) == "store, missing table") {
             EXPECT_TRUE(err.contains("'***.pedido_loja'")) << err.toStdString();
         }
+        if (r.exitCode == 1 && !r.proxy.isEmpty()) {
+            EXPECT_TRUE(out.contains("Falha no proxy ") && out.contains("://velorix:***@127.0.0.1:")) << out.toStdString();
+        }
+        // The working proxy carried the summary upload and the detail uploads.
+        if (r.exitCode == 0 && !r.proxy.isEmpty()) EXPECT_GT(proxy.tunnels().size(), tunnels + 1);
         if (r.erpPassword == kWrongErpPassword) {
             EXPECT_TRUE((out + err).contains("Falha ao conectar Banco Local")) << (out + err).toStdString();
         }
@@ -256,6 +286,37 @@ TEST_F(Secrets, StayOutOfTheLogTheErrorDisplayAndTheMessageBoxes) {
         EXPECT_TRUE(files.contains("[erro] Erro de conexão com o banco de dados do servidor Access denied for user '***'@"))
             << files.toStdString();
         shown << files;
+    }
+    {
+        // The panel behind a proxy that refuses the connection: the summary upload, the detail
+        // uploads and the sign-up each fail on it.
+        FormHarness h;
+        velorix::testing::writePanelSettings(
+            h, panel,
+            appIniExtra() + "api2=" + QByteArray::fromStdString(panel.url("/app2.php")) + "\r\n" +
+                proxyLine(kProxyPassword, velorix::testing::FreeLoopbackPort()));
+        h.write("Banco.ini", bancoIni(erp().password()).toUtf8());
+        storeCredentials(store->database(), store->password());
+        h.build();
+        watch(h);
+        TForm1& f = *h.form;
+        f.FormCreate();
+        f.guarded([&] { f.FormShow(); });
+        const qsizetype before = shown.size();
+        f.cxBtn_syncClick();
+        f.DataInicio = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        f.DataFim = QDateTime(QDate(2025, 1, 31), QTime(23, 59, 59));
+        f.TotalVendas();
+        f.produtos_mais();
+        f.consultarMovimentacaoCaixa();
+        f.editSenha.Text = kUnlockCode;
+        f.editSenhaChange();
+        f.guarded([&] { f.cxButton_enviar_empresaClick(); });
+        EXPECT_GE(shown.mid(before).filter("Falha no proxy http://velorix:***@127.0.0.1:").size(), 4)
+            << shown.mid(before).join('\n').toStdString();
+        for (const QString& s : h.fakes.errors->shown + h.fakes.messageBox->asked) shown << s;
+        for (const auto& [title, text] : h.fakes.tray->balloons) shown << title << text;
+        shown << stateFiles(h);
     }
     const QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
     const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());

@@ -1,10 +1,11 @@
-// The built program without a window: stops cleanly on a signal, and a second copy does not start.
+// The built program: stops cleanly on a signal, and a second copy does not start.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 
 namespace {
@@ -92,6 +93,56 @@ TEST(HeadlessProcess, ASecondCopyEndsAtOnceAndTheFirstRunsOn) {
     third.start();
     ASSERT_TRUE(third.waitForFinished(kWaitMs));
     EXPECT_FALSE(third.readAllStandardError().contains("already running"));
+    EXPECT_EQ(h.iniNow(), h.ini);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Waits until the file holds `text` or the process ended.
+bool waitForText(const QString& path, const QByteArray& text, const QProcess& p) {
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!readFile(path).contains(text)) {
+        if (p.state() != QProcess::Running || deadline.hasExpired()) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// The desktop program on a desktop without a tray (offscreen, no session bus): a second launch
+// asks the running copy for its window before it ends, as it ends today.
+TEST(DesktopProcess, ASecondLaunchBringsBackTheWindowOfTheRunningCopyWithoutATray) {
+    Headless h;
+    auto prepareDesktop = [&h](QProcess& p) {
+        h.prepare(p, {});
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        p.setProcessEnvironment(env);
+    };
+    const QString log = h.settings.filePath("log/velorix.log");
+    QProcess first;
+    prepareDesktop(first);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted(kWaitMs));
+    const bool started = waitForText(log, "Falha ao conectar Banco Local", first);
+    if (!started) first.kill(), first.waitForFinished(kWaitMs);
+    ASSERT_TRUE(started) << readFile(log).toStdString() << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    prepareDesktop(second);
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    EXPECT_TRUE(waitForText(log, "a janela desta foi mostrada", first)) << readFile(log).toStdString();
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(h.iniNow(), h.ini);
 }
 

@@ -335,4 +335,22 @@ TEST(BancoIni, DefaultsAndValues) {
     EXPECT_EQ(b.path, "C:\\ERP\\DADOS.FDB");
 }
 
+TEST(BancoIni, AMissingFileSaysWhereItIsExpected) {
+    // A first start after an install: the connection error names the file it looked for,
+    // not an empty database path the technician never wrote.
+    velorix::testing::FormHarness h;
+    Conexao none;
+    none.setParams(BancoIni::load(h.path("Banco.ini")));
+    QString error;
+    EXPECT_FALSE(none.open(&error));
+    EXPECT_TRUE(error.startsWith("Banco.ini não encontrado: o programa o procura em " + h.path("Banco.ini") + "."))
+        << error.toStdString();
+    // Present but without a database path: the old message.
+    h.write("Banco.ini", "[BD]\r\nIP=10.0.0.5\r\n");
+    Conexao empty;
+    empty.setParams(BancoIni::load(h.path("Banco.ini")));
+    EXPECT_FALSE(empty.open(&error));
+    EXPECT_EQ(error, "Database path (Path) is empty in Banco.ini");
+}
+
 }  // namespace

@@ -71,6 +71,65 @@ TEST(Tray, MenuCaptionFollowsTheFirstRestoreAndForceCloseSavesNothing) {
     EXPECT_EQ(t.read("app.ini"), iniBefore);
 }
 
+// Without a tray a hidden window would have no way back until the next logon.
+TEST(Tray, WithoutATrayHidingMinimisesInstead) {
+    const std::pair<const char*, void (TForm1::*)()> handlers[] = {
+        {"btFecharClick", &TForm1::btFecharClick},
+        {"ApplicationEvents1Minimize", &TForm1::ApplicationEvents1Minimize},
+    };
+    for (const auto& [name, handler] : handlers) {
+        SCOPED_TRACE(name);
+        FormHarness t;
+        t.write("app.ini", "[config]\r\nligado=S\r\ntempo=10\r\n");
+        t.fakes.tray->isAvailable = false;
+        TForm1& f = t.start();
+        ASSERT_TRUE(f.Visible);
+        QSignalSpy asked(&f, &TForm1::windowStateRequested);
+        (f.*handler)();
+        EXPECT_TRUE(f.Visible);
+        EXPECT_TRUE(f.Minimized);
+        EXPECT_EQ(asked.count(), 1);
+        EXPECT_FALSE(f.terminationRequested());
+    }
+}
+
+TEST(Tray, ALaterCopyBringsTheWindowBackOnlyWhereThereIsNoTray) {
+    // a later copy asks, then ends as before
+    FormHarness later;
+    later.fakes.singleInstance->running = true;
+    EXPECT_TRUE(later.start().terminationRequested());
+    EXPECT_EQ(later.fakes.instanceChannel->requested, QStringList{TForm1::UniqueMutexName});
+    EXPECT_TRUE(later.fakes.instanceChannel->listening.isEmpty());
+
+    // with a tray the running copy stays where it is
+    FormHarness tray;
+    TForm1& f = tray.start();
+    ASSERT_EQ(tray.fakes.instanceChannel->listening, QStringList{TForm1::UniqueMutexName});
+    ASSERT_TRUE(tray.fakes.instanceChannel->onShowRequest);
+    tray.fakes.instanceChannel->onShowRequest();
+    EXPECT_FALSE(f.Visible);
+    EXPECT_TRUE(tray.fakes.tray->visible);
+
+    // without one its window comes back, minimised or not
+    FormHarness bare;
+    bare.fakes.tray->isAvailable = false;
+    TForm1& g = bare.start();
+    g.btFecharClick();
+    ASSERT_TRUE(g.Minimized);
+    QSignalSpy asked(&g, &TForm1::windowStateRequested);
+    bare.fakes.instanceChannel->onShowRequest();
+    EXPECT_TRUE(g.Visible);
+    EXPECT_FALSE(g.Minimized);
+    EXPECT_EQ(asked.count(), 1);
+
+    // "DESLIGAR"'s restart: the new copy finds neither the lock nor the channel taken
+    bare.fakes.messageBox->answer = true;
+    g.btnDesligarClick();
+    EXPECT_EQ(bare.fakes.launcher->restarts, 1);
+    EXPECT_TRUE(bare.fakes.singleInstance->released);
+    EXPECT_TRUE(bare.fakes.instanceChannel->listening.isEmpty());
+}
+
 TEST(Tray, NotificationsNeedTheIconOrTheBox) {
     FormHarness t;
     TForm1& f = t.start();

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace velorix;
 using velorix::testing::FormHarness;
@@ -94,6 +95,54 @@ TEST(MainWindowView, MirrorsTheModelAndForwardsInput) {
     items[0]->trigger();
     EXPECT_TRUE(f.Visible);
     EXPECT_EQ(items[2]->text(), "Minimizar para a bandeja");
+}
+
+// The sign-up reads the company row from the ERP, so the tab cannot look editable.
+TEST(MainWindowView, TheCompanyBoxesTakeNoTyping) {
+    FormHarness t;
+    TForm1& f = t.start();
+    f.DBEdit_razao.Text = QStringLiteral("Padaria São João Ltda");
+    f.changed();
+    MainWindow window(f);
+    window.show();
+    const std::pair<const char*, TEdit TForm1::*> boxes[] = {
+        {"DBEdit_fantasia", &TForm1::DBEdit_fantasia}, {"DBEdit_razao", &TForm1::DBEdit_razao},
+        {"DBEdit_cnpj", &TForm1::DBEdit_cnpj},         {"DBEdit_responsavel", &TForm1::DBEdit_responsavel},
+        {"DBEdit_email", &TForm1::DBEdit_email},
+    };
+    for (const auto& [name, member] : boxes) {
+        SCOPED_TRACE(name);
+        auto* box = child<QLineEdit>(window, name);
+        ASSERT_TRUE(box);
+        const QString before = (f.*member).Text;
+        QTest::keyClicks(box, "x");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->text(), before);
+        EXPECT_EQ((f.*member).Text, before);
+    }
+}
+
+// No tray: the "–" button minimises the window, and a later copy's request brings it back.
+TEST(MainWindowView, WithoutATrayTheWindowIsMinimisedAndComesBack) {
+    FormHarness t;
+    t.fakes.tray->isAvailable = false;
+    TForm1& f = t.start();
+    MainWindow window(f);
+    window.applyWindowState();
+    ASSERT_TRUE(window.isVisible());
+
+    auto* fechar = child<QToolButton>(window, "btFechar");
+    ASSERT_TRUE(fechar);
+    fechar->click();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(f.terminationRequested());
+
+    ASSERT_TRUE(t.fakes.instanceChannel->onShowRequest);
+    t.fakes.instanceChannel->onShowRequest();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 }
 
 // A panel refusing for days: the activity log keeps its newest 1,000 lines, the box appends each

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <QStringList>
+#include <functional>
 #include <utility>
 
 namespace velorix::fakes {
@@ -112,6 +113,27 @@ public:
     void playAsync(const QString& path) override { played << path; }
 };
 
+// Keeps the running copy's handler, so a test can play a later copy's request.
+class FakeInstanceChannel : public InstanceChannel {
+public:
+    QStringList listening;  // names listened under, while listening
+    QStringList requested;  // names a request was sent to
+    std::function<void()> onShowRequest;
+    bool listen(const QString& name, std::function<void()> f) override {
+        listening << name;
+        onShowRequest = std::move(f);
+        return true;
+    }
+    bool requestShow(const QString& name) override {
+        requested << name;
+        return true;
+    }
+    void close() override {
+        listening.clear();
+        onShowRequest = nullptr;
+    }
+};
+
 // Every service faked; the fields keep typed access to the doubles.
 struct FakePlatform {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -126,10 +148,11 @@ struct FakePlatform {
     std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
     std::shared_ptr<FakeSystemInfo> systemInfo = std::make_shared<FakeSystemInfo>();
     std::shared_ptr<FakeSound> sound = std::make_shared<FakeSound>();
+    std::shared_ptr<FakeInstanceChannel> instanceChannel = std::make_shared<FakeInstanceChannel>();
 
     Platform platform() const {
-        return Platform{clock, connectivity, singleInstance, version,   regional,   errors,
-                        tray,  messageBox,   launcher,       autostart, systemInfo, sound};
+        return Platform{clock,    connectivity, singleInstance, version,    regional, errors,         tray,
+                        messageBox, launcher,   autostart,      systemInfo, sound,    instanceChannel};
     }
 };
 
