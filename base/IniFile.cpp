@@ -1,10 +1,11 @@
 #include "base/IniFile.h"
 
+#include "base/CodePage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QStringDecoder>
 #include <cerrno>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -19,11 +20,7 @@ QString decode(const QByteArray& bytes) {
     // Settings written by hand on the shop's computer may be in the old 8-bit code page.
     // Valid UTF-8 is taken as such, even when it holds U+FFFD itself (a value the program wrote);
     // a U+FEFF at the start of a value is part of it (the file's own mark is dropped by parse).
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
-    return QString::fromLatin1(bytes);
+    return FromUtf8OrWindows1252(bytes);
 }
 
 bool isBlank(const QByteArray& b) {
@@ -165,8 +162,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     clean.replace('\r', ' ').replace('\n', ' ');
     const int i = findKey(section, key);
     if (i >= 0) {
-        // The key is written in the program's spelling, whatever case the file had.
-        lines_[i].raw = key.toUtf8() + '=' + clean.toUtf8();
+        // The key is written in the program's spelling, whatever case the file had. A value that
+        // reads as what is written keeps its bytes, so a file in the old code page stays in it.
+        QByteArray& raw = lines_[i].raw;
+        const QByteArray old = trimBytes(raw.mid(raw.indexOf('=') + 1));
+        raw = key.toUtf8() + '=' + (decode(old) == clean ? old : clean.toUtf8());
         return;
     }
     Line entry{key.toUtf8() + '=' + clean.toUtf8(), section.toLower(), key.toLower(), false};

@@ -1,5 +1,7 @@
 #include "erp/ErpQuery.h"
 
+#include "erp/NoneText.h"
+
 #include <QFile>
 #include <QSqlError>
 #include <QSqlField>
@@ -98,6 +100,13 @@ QString sqlLiteral(const QVariant& v) {
 }
 
 }  // namespace
+
+QString PositionalText(const QString& text, QStringList* names) {
+    return rewriteMarkers(text, [names](int, const QString& name) {
+        if (names) names->append(name);
+        return QStringLiteral("?");
+    });
+}
 
 void requireOpen(const QSqlDatabase& db) {
     if (db.isOpen()) return;
@@ -210,6 +219,8 @@ void ErpQuery::close() {
     hasAhead_ = false;
     row_.clear();
     ahead_.clear();
+    fetched_.clear();
+    fetchedMode_ = false;
     record_ = QSqlRecord();
 }
 
@@ -259,10 +270,18 @@ void ErpQuery::open() {
         q_ = std::make_unique<QSqlQuery>(db_);
         q_->setForwardOnly(true);
         if (!q_->prepare(prepared_)) fail(errorText(q_->lastError()));
-        for (size_t i = 0; i < params_.size(); ++i) q_->bindValue(int(i), params_[i]);
-        if (!q_->exec()) fail(errorText(q_->lastError()));
+        if (HasNoneTextColumn(*q_)) {
+            release();
+            FetchedRows f = FetchDecodingNoneText(db_, prepared_, params_);
+            record_ = std::move(f.record);
+            fetched_.assign(std::make_move_iterator(f.rows.begin()), std::make_move_iterator(f.rows.end()));
+            fetchedMode_ = true;
+        } else {
+            for (size_t i = 0; i < params_.size(); ++i) q_->bindValue(int(i), params_[i]);
+            if (!q_->exec()) fail(errorText(q_->lastError()));
+            record_ = recordFor(prepared_);
+        }
         TraceErpStatement(sql_, [this](int i, const QString&) { return params_[size_t(i)]; });
-        record_ = recordFor(prepared_);
         active_ = true;
         hasRow_ = fetch(row_);
         eof_ = !hasRow_;
@@ -274,6 +293,12 @@ void ErpQuery::open() {
 }
 
 bool ErpQuery::fetch(std::vector<QVariant>& row) {
+    if (fetchedMode_) {
+        if (fetched_.empty()) return false;
+        row = std::move(fetched_.front());
+        fetched_.pop_front();
+        return true;
+    }
     if (!q_) return false;
     if (q_->next()) {
         const int n = record_.count();

@@ -7,7 +7,8 @@
 // - NULL reads as 0, as the empty text, or as the zero date-time (1899-12-30 00:00);
 // - a result without rows reads every field as NULL (eof() is true right after open());
 // - next() past the last row leaves the last row current and sets eof();
-// - CHAR columns arrive padded to their byte length and are returned trimmed.
+// - CHAR columns arrive padded to their byte length and are returned trimmed;
+// - texts in character set NONE read as UTF-8 when valid, else as Windows-1252.
 //
 // Transactions: each open() runs in a transaction of its own that ends as soon as the rows run
 // out (a one-row aggregate ends it inside open()) or at close(). A caller that stops reading
@@ -20,8 +21,10 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -45,6 +48,10 @@ void requireOpen(const QSqlDatabase& db);
 // with each parameter marker written as the SQL literal of `param(index, name)`, ending in ";".
 // Does nothing otherwise.
 void TraceErpStatement(const QString& text, const std::function<QVariant(int index, const QString& name)>& param);
+
+// `text` with every parameter marker ("?" or ":name", outside literals and comments) written as
+// "?"; `names` receives the markers' names in order, empty for "?".
+QString PositionalText(const QString& text, QStringList* names);
 
 // A CHAR column (Firebird's SQL_TEXT) arrives padded with blanks to its byte length; the stored
 // text has no padding.
@@ -132,6 +139,9 @@ private:
     bool hasAhead_ = false;  // one row read ahead, so the end is known before it is reached
     std::vector<QVariant> ahead_;
     QSqlRecord record_;
+    // A statement with a text column in character set NONE: its rows, read whole (see NoneText.h).
+    bool fetchedMode_ = false;
+    std::deque<std::vector<QVariant>> fetched_;
     // Column layouts by statement text: the driver answers record() with catalog queries, so
     // each text asks only once.
     QHash<QString, QSqlRecord> records_;

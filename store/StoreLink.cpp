@@ -3,6 +3,7 @@
 #include "base/Crypt.h"
 #include "base/Formats.h"
 #include "erp/ErpQuery.h"
+#include "erp/NoneText.h"
 #include "store/StoreTables.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velorix::store {
@@ -123,13 +125,31 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
             QSqlQuery qryProdutos(erp);
             qryProdutos.setForwardOnly(true);
-            if (!qryProdutos.exec(kProdutos)) raiseSql(qryProdutos);
-            const QSqlRecord rec = qryProdutos.record();
+            if (!qryProdutos.prepare(kProdutos)) raiseSql(qryProdutos);
+            // A barcode column in character set NONE is read whole, its text decoded on the way.
+            std::optional<FetchedRows> fetched;
+            if (HasNoneTextColumn(qryProdutos)) {
+                fetched = FetchDecodingNoneText(erp, kProdutos, {});
+            } else if (!qryProdutos.exec()) {
+                raiseSql(qryProdutos);
+            }
+            const QSqlRecord rec = fetched ? fetched->record : qryProdutos.record();
             const int qtd = rec.indexOf("QTD_ATUAL");
             const int codbarra = rec.indexOf("CODBARRA");
-            while (qryProdutos.next())
-                produtos.append({qryProdutos.value(codbarra).toString(), qryProdutos.value(qtd)});
-            if (qryProdutos.lastError().isValid()) raiseSql(qryProdutos);
+            // An ERP whose barcode column is CHAR pads it: the padded text matches no store row.
+            const bool codbarraChar = codbarra >= 0 && IsCharColumn(rec.field(codbarra));
+            auto add = [&](const QVariant& barcode, const QVariant& quantidade) {
+                QString b = barcode.toString();
+                if (codbarraChar) b = TrimCharPadding(std::move(b));
+                produtos.append({std::move(b), quantidade});
+            };
+            if (fetched) {
+                for (const auto& row : fetched->rows)
+                    add(codbarra >= 0 ? row[size_t(codbarra)] : QVariant(), qtd >= 0 ? row[size_t(qtd)] : QVariant());
+            } else {
+                while (qryProdutos.next()) add(qryProdutos.value(codbarra), qryProdutos.value(qtd));
+                if (qryProdutos.lastError().isValid()) raiseSql(qryProdutos);
+            }
             qryProdutos.finish();
         }
 

@@ -2,6 +2,7 @@
 
 #include "base/Formats.h"
 #include "erp/ErpQuery.h"
+#include "erp/NoneText.h"
 #include "uploads/DetailTransport.h"
 #include "uploads/JsonText.h"
 
@@ -9,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 #include <stdexcept>
 
 namespace velorix {
@@ -193,25 +195,39 @@ QString statementOf(const DetailRoutine& r) {
 // Runs the routine's statement and writes its envelope into `body`; gives the number of records,
 // 0 when it has no row. The query (and its transaction) ends before anything goes on the wire.
 qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString& mesAno, QChar decimalSeparator,
-                   QByteArray& body) {
+                     QByteArray& body) {
     const QString sql = statementOf(r);
     const QSqlDatabase& db = u.erp;
     requireOpen(db);
+    auto param = [&u](const QString& name) {
+        return name.compare(QLatin1String("data1"), Qt::CaseInsensitive) == 0 ? u.DataInicio : u.DataFim;
+    };
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw dbError(q.lastError());
-    q.bindValue(":data1", u.DataInicio);
-    q.bindValue(":data2", u.DataFim);
-    if (!q.exec()) throw dbError(q.lastError());
-    TraceErpStatement(sql, [&u](int, const QString& name) {
-        return name.compare(QLatin1String("data1"), Qt::CaseInsensitive) == 0 ? u.DataInicio : u.DataFim;
-    });
-    if (!q.next()) {
+    // A text column in character set NONE: the rows are read whole, its texts decoded on the way.
+    std::optional<FetchedRows> fetched;
+    if (HasNoneTextColumn(q)) {
+        QStringList names;
+        const QString positional = PositionalText(sql, &names);
+        std::vector<QVariant> params;
+        for (const QString& name : names) params.push_back(param(name));
+        fetched = FetchDecodingNoneText(db, positional, params);
+    } else {
+        q.bindValue(":data1", u.DataInicio);
+        q.bindValue(":data2", u.DataFim);
+        if (!q.exec()) throw dbError(q.lastError());
+    }
+    TraceErpStatement(sql, [&param](int, const QString& name) { return param(name); });
+    size_t at = 0;
+    auto next = [&]() -> bool { return fetched ? ++at < fetched->rows.size() : q.next(); };
+    auto value = [&](int i) -> QVariant { return fetched ? fetched->rows[at][size_t(i)] : q.value(i); };
+    if (fetched ? fetched->rows.empty() : !q.next()) {
         if (q.lastError().isValid()) throw dbError(q.lastError());
         return 0;
     }
 
-    const QSqlRecord rec = q.record();
+    const QSqlRecord rec = fetched ? fetched->record : q.record();
     std::vector<Column> cols;
     cols.reserve(r.fields.size());
     for (const DetailField& f : r.fields) {
@@ -239,7 +255,7 @@ qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QStrin
                 json.string(mesAno);
                 continue;
             }
-            const QVariant v = q.value(cols[i].index);
+            const QVariant v = value(cols[i].index);
             switch (f.conversion) {
                 case C::Text: json.string(textValue(v, cols[i].fixedChar, decimalSeparator)); break;
                 case C::Number: json.number(v.isNull() ? 0.0 : v.toDouble()); break;
@@ -249,7 +265,7 @@ qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QStrin
             }
         }
         json.endObject();
-    } while (q.next());
+    } while (next());
     // A row that fails to fetch ends the loop like the last row does; a cut-short list must not go out.
     if (q.lastError().isValid()) throw dbError(q.lastError());
     json.endArray();

@@ -134,11 +134,26 @@ QString BuildVersion::fileVersion(const QString& path) {
     return QStringLiteral(VELORIX_VERSION);
 }
 
+namespace {
+
+// Day, month and year all as numbers: a month name ("MMM") or a weekday ("ddd") is not.
+bool isNumericDate(const QString& format) {
+    return format.contains(QLatin1Char('d')) && format.contains(QLatin1Char('M')) &&
+           format.contains(QLatin1Char('y')) && !format.contains(QLatin1String("MMM")) &&
+           !format.contains(QLatin1String("ddd"));
+}
+
+}  // namespace
+
 RegionalSettings LocaleRegional::settings() const {
-    const QLocale loc = QLocale::system();
+    const QLocale loc = locale_ ? *locale_ : QLocale::system();
     RegionalSettings rs;
     rs.decimalSeparator = loc.decimalPoint().isEmpty() ? QChar('.') : loc.decimalPoint().at(0);
     QString date = loc.dateFormat(QLocale::ShortFormat);
+    // The C/POSIX locale of services and minimal installs writes "10 Dec 2026": its blank is no
+    // date separator. The neutral numeric date applies instead (its time and decimal mark already
+    // are "HH:mm:ss" and ".").
+    if (!isNumericDate(date)) date = QStringLiteral("dd/MM/yyyy");
     QString time = loc.timeFormat(QLocale::LongFormat);
     for (QChar c : date) {
         if (!c.isLetter()) {

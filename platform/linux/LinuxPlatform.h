@@ -3,7 +3,10 @@
 
 #include "platform/Platform.h"
 
+#include <QLocale>
 #include <QStringList>
+
+#include <optional>
 
 class QLocalServer;
 
@@ -65,9 +68,15 @@ public:
     QString fileVersion(const QString& path) override;
 };
 
+// The regional settings of the system's locale at each call, or of a given locale.
 class LocaleRegional : public Regional {
 public:
+    LocaleRegional() = default;
+    explicit LocaleRegional(QLocale locale) : locale_(std::move(locale)) {}
     RegionalSettings settings() const override;
+
+private:
+    std::optional<QLocale> locale_;
 };
 
 class StderrErrorDisplay : public ErrorDisplay {

@@ -56,10 +56,14 @@ TEST_F(MetricsTest, CXAbertosReadsOneRegister) {
     unit->CXAbertos(*qryAux, 2);
     EXPECT_EQ(campos(unit->CXAberto), kCaixa2);
 
-    // a key without a row: every field as NULL
-    unit->CXAbertos(*qryAux, 99);
-    EXPECT_EQ(campos(unit->CXAberto), QStringList({"", "00:00:00", "30/12/1899", "0.00", "0.00", "0.00", "0.00", "0.00",
-                                                   "0.00", "0.00", "0.00", "0.00", "0.00", "", "0.00"}));
+    // a key without a row, and a key of 0 or below (never "the first register"): every field as NULL
+    for (int codigo : {99, 0, -1}) {
+        unit->CXAbertos(*qryAux, 2);
+        unit->CXAbertos(*qryAux, codigo);
+        EXPECT_EQ(campos(unit->CXAberto), QStringList({"", "00:00:00", "30/12/1899", "0.00", "0.00", "0.00", "0.00",
+                                                       "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "", "0.00"}))
+            << codigo;
+    }
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 

@@ -181,3 +181,50 @@ TEST_F(MetricsErpQuery, EachOpenEndsItsTransactionAndSeesFreshData) {
     q.open();
     EXPECT_EQ(q.fields(0).asInteger(), 4);
 }
+
+TEST_F(MetricsErpQuery, TextInCharacterSetNoneReadsAsWindows1252UnlessItIsUtf8) {
+    // Columns in NONE hold the bytes their writer sent: the old code page, or UTF-8.
+    erp->exec(
+        "CREATE TABLE nenhum (id INTEGER, n VARCHAR(20) CHARACTER SET NONE, c CHAR(8) CHARACTER SET NONE, "
+        "w VARCHAR(20), d DATE, v NUMERIC(15,2))");
+    erp->exec(
+        "INSERT INTO nenhum VALUES (1, CAST(x'4A6FE36F2080939681' AS VARCHAR(20) CHARACTER SET NONE), "
+        "CAST(x'41E7FA' AS CHAR(8) CHARACTER SET NONE), 'ok', DATE '2025-03-01', 10.25)");
+    erp->exec(
+        "INSERT INTO nenhum VALUES (2, CAST(_UTF8 'João €' AS VARCHAR(20) CHARACTER SET NONE), 'abc', "
+        "'São', NULL, NULL)");
+    erp->exec("INSERT INTO nenhum (id) VALUES (3)");
+
+    ErpQuery q(conexao.database());
+    q.setSql("select id, n, c, w, d, v from nenhum where id >= :primeiro order by id");
+    q.setParam(0, 1);
+    q.open();
+    EXPECT_EQ(q.fieldByName("n").asString(), QString::fromUtf8("Jo\u00e3o \u20ac\u201c\u2013\u0081"));
+    EXPECT_EQ(q.fieldByName("c").asString(), QString::fromUtf8("A\u00e7\u00fa"));  // CHAR: trimmed
+    EXPECT_EQ(q.fieldByName("w").asString(), "ok");
+    EXPECT_EQ(q.fieldByName("d").asDateTime(), QDateTime(QDate(2025, 3, 1), QTime(0, 0)));
+    EXPECT_DOUBLE_EQ(q.fieldByName("v").asFloat(), 10.25);
+    EXPECT_EQ(q.fields(0).asInteger(), 1);
+    q.next();
+    EXPECT_EQ(q.fieldByName("n").asString(), QString::fromUtf8("Jo\u00e3o \u20ac"));
+    EXPECT_EQ(q.fieldByName("c").asString(), "abc");
+    EXPECT_EQ(q.fieldByName("w").asString(), QString::fromUtf8("S\u00e3o"));
+    q.next();
+    EXPECT_TRUE(q.fieldByName("n").isNull());
+    EXPECT_EQ(q.fieldByName("c").asString(), "");
+    EXPECT_EQ(q.fieldByName("d").asDateTime(), zeroDateTime());
+    EXPECT_EQ(q.fieldByName("v").asFloat(), 0);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(erp->openTransactionCount(), 0);
+
+    // the server's own message when such a statement fails
+    q.setSql("select n, nada from nenhum");
+    try {
+        q.open();
+        FAIL() << "a missing column must raise";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("Column unknown"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(erp->openTransactionCount(), 0);
+}

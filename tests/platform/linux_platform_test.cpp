@@ -139,6 +139,28 @@ TEST(OsRelease, PrettyNameIsTheProductName) {
     EXPECT_EQ(OsReleaseSystemInfo(dir.filePath("missing")).productName(), "");
 }
 
+TEST(LocaleRegional, EveryLocaleGivesNumericDatesAndSeparators) {
+    // As LANG names them; Qt builds the locale from its own data, no system locale needed.
+    // dateSeparator timeSeparator decimalSeparator shortDateFormat longTimeFormat
+    const std::pair<const char*, QStringList> cases[] = {
+        {"C", {"/", ":", ".", "dd/MM/yyyy", "HH:mm:ss"}},
+        {"C.UTF-8", {"/", ":", ".", "dd/MM/yyyy", "HH:mm:ss"}},
+        {"POSIX", {"/", ":", ".", "dd/MM/yyyy", "HH:mm:ss"}},
+        {"pt_BR.UTF-8", {"/", ":", ",", "dd/MM/yyyy", "HH:mm:ss"}},
+        {"en_US.UTF-8", {"/", ":", ".", "M/d/yy", "h:mm:ss AP"}},
+        {"de_DE.UTF-8", {".", ":", ",", "dd.MM.yy", "HH:mm:ss"}},
+    };
+    for (const auto& [lang, expected] : cases) {
+        const velorix::RegionalSettings rs = LocaleRegional(QLocale(QString::fromLatin1(lang))).settings();
+        EXPECT_EQ(QStringList(
+                      {rs.dateSeparator, rs.timeSeparator, rs.decimalSeparator, rs.shortDateFormat, rs.longTimeFormat})
+                      .join(' ')
+                      .toStdString(),
+                  expected.join(' ').toStdString())
+            << lang;
+    }
+}
+
 TEST(FileLockInstance, HeldUntilReleasedThenFreeForTheNextCopy) {
     QTemporaryDir dir;
     const QString name = "{357E4934-119E-4245-9838-59D0D7718500}";

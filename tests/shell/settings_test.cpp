@@ -348,6 +348,33 @@ TEST(IniFile, ValuesHoldingTheReplacementCharacterReadBackAsWritten) {
               QString::fromUtf8("C:\\Dados\\a\u00e7\u00e3o.fdb"));
 }
 
+TEST(IniFile, OldCodePageReadsAsWindows1252AndAnUnchangedValueKeepsItsBytes) {
+    // The euro, a dash, curly quotes, the five bytes Windows-1252 leaves undefined, a c-cedilla.
+    const QByteArray file = "[config]\r\nemail=pre\x80o \x96 \x93x\x94 \x81\x8D\x8F\x90\x9D \xE7\r\n";
+    IniFile ini = IniFile::parse(file);
+    const QString read = ini.readString("config", "email", "?");
+    EXPECT_EQ(read, QString::fromUtf8("pre\u20ACo \u2013 \u201Cx\u201D \u0081\u008D\u008F\u0090\u009D \u00E7"));
+    ini.writeString("config", "email", read);
+    EXPECT_EQ(ini.serialize(), file);
+    // A changed value goes in UTF-8 and reads back as written.
+    ini.writeString("config", "email", read + QString::fromUtf8(" \u2014"));
+    EXPECT_EQ(IniFile::parse(ini.serialize()).readString("config", "email", "?"), read + QString::fromUtf8(" \u2014"));
+}
+
+TEST(Settings, AFileInTheOldCodePageIsShownRightAndSavedBackUnchanged) {
+    velorix::testing::FormHarness h;
+    const QByteArray email = "email=vendas\x96loja\x80@x.com";
+    const QByteArray api = "api=https://painel.example/\x93" "app\x94\x81.php";
+    h.write("app.ini", "[config]\r\n" + email + "\r\n" + api + "\r\n");
+    TForm1& f = h.make();
+    EXPECT_EQ(f.pnEmail.Text, QString::fromUtf8("vendas\u2013loja\u20AC@x.com"));
+    EXPECT_EQ(f.edt_api.Text, QString::fromUtf8("https://painel.example/\u201Capp\u201D\u0081.php"));
+    f.salvaConfiguracoes("S");
+    const QByteArray text = h.read("app.ini");
+    EXPECT_TRUE(text.contains("\r\n" + email + "\r\n")) << text.toHex(' ').constData();
+    EXPECT_TRUE(text.contains("\r\n" + api + "\r\n")) << text.toHex(' ').constData();
+}
+
 TEST(IniFile, ALineHoldingOnlyAByteOrderMarkKeepsItsLineBreak) {
     // Found by fuzzing: such a line inside the file was written without its line break, so the
     // key written after it was glued to it and lost on the next read.

@@ -116,7 +116,6 @@ protected:
     velorix::testing::FormHarness h;
     std::unique_ptr<StoreDb> store;
 
-private:
     static inline ErpFixture* erp_ = nullptr;
 };
 
@@ -342,6 +341,66 @@ TEST_F(StoreLink, PushInsertsAndUpdatesWithEveryColumnWrittenBackAndLeavesOtherR
     EXPECT_EQ(s.at(QStringLiteral("ÇÃO-1")), pushed(3));
     EXPECT_EQ(s.count("789300") + s.count("789400"), 0u);
     EXPECT_EQ(erp().openTransactionCount(), 0);
+}
+
+TEST_F(StoreLink, ACharBarcodeColumnFindsItsRowsWithoutThePadding) {
+    // An ERP of its own whose barcode column is CHAR(14), the VARCHAR one kept beside it.
+    std::unique_ptr<ErpFixture> own = ErpFixture::create(QStringLiteral("storechar"));
+    own->exec("ALTER TABLE produto ALTER COLUMN codbarra TO codbarra_texto");
+    own->exec("ALTER TABLE produto ADD codbarra CHAR(14)");
+    struct Restore {
+        ErpFixture* shared;
+        ~Restore() { erp_ = shared; }
+    } restore{std::exchange(erp_, own.get())};
+    h.write("Banco.ini", erp().bancoIni().toUtf8());
+
+    store->exec(
+        "INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade) VALUES ('789100', 'r', 't', "
+        "'c', 1)");
+    product(1, "789100", 5);
+    product(2, QStringLiteral("ÇÃO-1"), 3);
+    product(3, "12345678901234", 4);  // the column's full width
+    product(4, "", 6);
+    TForm1& f = startOnStore();
+    f.enviarprodutos();
+    f.enviarprodutos();  // a second push finds the rows the first one inserted
+
+    // barcode in brackets, then the stock: one row per product, none padded
+    QStringList rows;
+    for (const auto& [b, cols] : stock()) rows << "[" + b + "] " + cols.at(3);
+    EXPECT_EQ(rows.join(", ").toStdString(),
+              QStringLiteral("[] 6, [12345678901234] 4, [789100] 5, [ÇÃO-1] 3").toStdString());
+    EXPECT_EQ(store->rows("SELECT COUNT(*) FROM produto_estoque"), (QList<QVariantList>{{"4"}}));
+    EXPECT_EQ(own->openTransactionCount(), 0);
+    f.conexao().close();  // before the database is dropped
+}
+
+TEST_F(StoreLink, ABarcodeColumnInCharacterSetNoneIsReadAsTheOldCodePage) {
+    std::unique_ptr<ErpFixture> own = ErpFixture::create(QStringLiteral("storenone"));
+    own->exec("ALTER TABLE produto ALTER COLUMN codbarra TO codbarra_texto");
+    own->exec("ALTER TABLE produto ADD codbarra CHAR(10) CHARACTER SET NONE");
+    struct Restore {
+        ErpFixture* shared;
+        ~Restore() { erp_ = shared; }
+    } restore{std::exchange(erp_, own.get())};
+    h.write("Banco.ini", erp().bancoIni().toUtf8());
+
+    // "ÇÃO-1" as the old ERP wrote it (Windows-1252), then in UTF-8; the store has the first.
+    store->exec(
+        QStringLiteral("INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade) VALUES "
+                       "('ÇÃO-1', 'r', 't', 'c', 1)"));
+    own->exec(
+        "INSERT INTO produto (codigo, codbarra, qtd_atual, ativo, restautante) VALUES "
+        "(1, CAST(x'C7C34F2D31' AS CHAR(10) CHARACTER SET NONE), 5, 'S', 'S')");
+    product(2, QStringLiteral("\u20ACURO"), 3);
+    TForm1& f = startOnStore();
+    f.enviarprodutos();
+
+    QStringList rows;
+    for (const auto& [b, cols] : stock()) rows << "[" + b + "] " + cols.at(3);
+    EXPECT_EQ(rows.join(", ").toStdString(), QStringLiteral("[ÇÃO-1] 5, [€URO] 3").toStdString());
+    EXPECT_EQ(own->openTransactionCount(), 0);
+    f.conexao().close();  // before the database is dropped
 }
 
 TEST_F(StoreLink, WithoutAPrimaryKeyTheRowIsFoundByAllItsValues) {

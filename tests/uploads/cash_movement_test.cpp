@@ -150,6 +150,36 @@ TEST_F(CashMovement, TwoOpenRegistersAreJoinedByOneComma) {
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 
+TEST_F(CashMovement, ARegisterKeyedZeroOrBelowNeverBorrowsAnotherRegistersFigures) {
+    // Each register is read by its own key; 0 and below read no row, whatever rows come first.
+    for (int codigo : {0, -5}) {
+        erp->insert("contas", {{"codigo", codigo},
+                               {"descricao", "Caixa zero"},
+                               {"data_abertura", QDate(2025, 2, 1)},
+                               {"id_usuario", 2},
+                               {"lote", 30},
+                               {"tipo", "S"},
+                               {"situacao", "A"}});
+    }
+    erp->insert("contas_movimento", {{"lote", 7},
+                                     {"id_usuario", 1},
+                                     {"hora", QTime(7, 0)},
+                                     {"historico", "ABERTURA DE CAIXA"},
+                                     {"entrada", 40.00},
+                                     {"saida", 0}});
+    form().consultarMovimentacaoCaixa();
+    EXPECT_EQ(log(), QStringList{"CAIXA : OK"});
+    const auto reqs = panel.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    const std::string none =
+        "{\"usuario\": \"\", \"horaAbertura\": \"00:00:00\", \"dataAbertura\": \"1899-12-30\", "
+        "\"saldoInicial\": 0.00, \"saldoAtual\": 0.00, \"Entradas\": 0.00, \"saidas\": 0.00, "
+        "\"dinheiro\": 0.00, \"credito\": 0.00, \"debito\": 0.00, \"cheque\": 0.00, \"convenio\": 0.00, "
+        "\"vRefeicao\": 0.00, \"vCombustivel\": 0.00 }";
+    EXPECT_EQ(reqs[0].body, "{\"movimentacao\": [" + none + "," + none + "]}");
+    EXPECT_EQ(erp->openTransactionCount(), 0);
+}
+
 TEST_F(CashMovement, TheTwoTrapsLogTheirOwnLines) {
     Answer a;
     a.status = 500;

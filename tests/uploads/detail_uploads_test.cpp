@@ -472,6 +472,43 @@ TEST_F(DetailUploads, AListCutShortByAFetchErrorIsNotPosted) {
     EXPECT_TRUE(panel.requests().empty());
 }
 
+TEST_F(DetailUploads, TextInCharacterSetNoneGoesOutAsTheOldCodePageMeantIt) {
+    // Columns in NONE with the old ERP's Windows-1252 bytes, text in UTF-8, and NULLs; one row
+    // outside the period.
+    erp->exec(
+        "CREATE TABLE texto_none (id INTEGER, nome VARCHAR(20) CHARACTER SET NONE, "
+        "lote CHAR(6) CHARACTER SET NONE, total NUMERIC(15,2), dia DATE)");
+    erp->exec(
+        "INSERT INTO texto_none VALUES (1, CAST(x'4A6FE36F2080939681' AS VARCHAR(20) CHARACTER SET NONE), "
+        "CAST(x'41E7FA' AS CHAR(6) CHARACTER SET NONE), 10.25, DATE '2025-01-31')");
+    erp->exec(
+        "INSERT INTO texto_none VALUES (2, CAST(_UTF8 'João €' AS VARCHAR(20) CHARACTER SET NONE), NULL, "
+        "NULL, DATE '2025-01-01')");
+    erp->exec("INSERT INTO texto_none VALUES (3, 'fora', 'x', 1, DATE '2025-02-01')");
+    DetailRoutine r;
+    r.statement = "SELECT id, nome, lote, total, dia FROM texto_none WHERE dia BETWEEN :data1 AND :data2 ORDER BY id";
+    r.listKey = "compras";
+    r.endpointFile = "api_compras.php";
+    r.fields = {{"codigo", "id", Conversion::Text},
+                {"descricao", "nome", Conversion::Text},
+                {"lote", "lote", Conversion::Text},
+                {"valor", "total", Conversion::Number},
+                {"data_emissao", "dia", Conversion::DateTime}};
+    r.successPrefix = "COMPRAS ";
+    r.noRowsLine = "Tabela compras vazia.";
+    RunDetailUpload(detailUploadOf(form()), r);
+    EXPECT_EQ(log(), QStringList{"COMPRAS OK"});
+    const auto reqs = panel.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].body,
+              "{\"compras\":["
+              "{\"codigo\":\"1\",\"descricao\":\"Jo\xC3\xA3o \xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x93\xC2\x81\","
+              "\"lote\":\"A\xC3\xA7\xC3\xBA\",\"valor\":10.25,\"data_emissao\":\"2025-01-31 00:00:00\"},"
+              "{\"codigo\":\"2\",\"descricao\":\"Jo\xC3\xA3o \xE2\x82\xAC\",\"lote\":\"\",\"valor\":0,"
+              "\"data_emissao\":\"2025-01-01 00:00:00\"}]}");
+    EXPECT_EQ(erp->openTransactionCount(), 0);
+}
+
 TEST_F(DetailUploads, TheCycleSendsTheWholeHistoryGroupByGroup) {
     form().chkPagareReceber.Checked = true;
     form().chkQualidade.Checked = true;
