@@ -454,11 +454,12 @@ CheckReport RunCheck(const CheckContext& c) {
         report.lines << fail(kPainel, QStringLiteral("o endereço do envio do resumo está vazio (chave api do "
                                                      "app.ini): sem ele nenhum ciclo envia nada"));
     }
-    if (!api.isEmpty()) addresses << PanelAddress{"api", api, net::TlsRange::From12, c.summaryProxy};
+    if (!api.isEmpty()) addresses << PanelAddress{"api", api, net::TlsRange::From12, c.panel.formProxy()};
     // The detail uploads' address too when it leads elsewhere: another server, or another proxy.
     const bool sameWay = !api.isEmpty() && origin(QUrl(base)) == origin(QUrl(api)) &&
-                         effectiveProxy(c.detailProxy) == effectiveProxy(c.summaryProxy);
-    if (!base.isEmpty() && !sameWay) addresses << PanelAddress{"novoenvio", base, net::TlsRange::Only12, c.detailProxy};
+                         effectiveProxy(c.panel.detailProxy()) == effectiveProxy(c.panel.formProxy());
+    if (!base.isEmpty() && !sameWay)
+        addresses << PanelAddress{"novoenvio", base, net::TlsRange::Only12, c.panel.detailProxy()};
     QByteArray date;
     bool answered = false;
     for (const PanelAddress& a : addresses) {

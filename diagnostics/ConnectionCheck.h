@@ -37,11 +37,9 @@ struct CheckReport {
 struct CheckContext {
     BancoIni banco;            // Banco.ini as it is on disk now
     QString summaryUrl;        // app.ini "api"
-    net::PanelSettings panel;  // the endpoint base ("novoenvio") and the CA file
-    // The proxy of each address, as its uploads take it (net::Request::proxy: empty direct, a URL
-    // that proxy, nullopt the standard environment).
-    std::optional<QString> summaryProxy = QString();
-    std::optional<QString> detailProxy = QString();
+    // The endpoint base ("novoenvio"), the CA file and the proxy: each address is probed the way
+    // its uploads go (formProxy() for "api", detailProxy() for "novoenvio").
+    net::PanelSettings panel;
     bool storeOn = false;  // "Ativar Catalogo"
     QString storeServer;   // app.ini "catalogo_servidor"
     std::shared_ptr<Clock> clock;

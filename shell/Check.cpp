@@ -8,34 +8,11 @@
 
 namespace velorix {
 
-namespace {
-
-// The proxy each upload kind takes, as the panel settings give it; direct when they name none.
-template <class P>
-std::optional<QString> formProxyOf(const P& p) {
-    if constexpr (requires { p.formProxy(); })
-        return p.formProxy();
-    else
-        return QString();
-}
-
-template <class P>
-std::optional<QString> detailProxyOf(const P& p) {
-    if constexpr (requires { p.detailProxy(); })
-        return p.detailProxy();
-    else
-        return QString();
-}
-
-}  // namespace
-
 diagnostics::CheckContext TForm1::checkContext() {
     diagnostics::CheckContext c;
     c.banco = BancoIni::load(settingsPath("Banco.ini"));
     c.summaryUrl = edt_api.Text;
     c.panel = panelSettings();
-    c.summaryProxy = formProxyOf(c.panel);
-    c.detailProxy = detailProxyOf(c.panel);
     c.storeOn = chkCatalogo.Checked;
     c.storeServer = IniFile::load(settingsPath("app.ini")).readString("config", "catalogo_servidor", "");
     c.clock = platform_.clock;

@@ -159,14 +159,13 @@ const Case kCases[] = {
      "Painel", false, QStringLiteral("recusou a conexão")},
     {"proxy refusing connections", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) {
-         c.summaryProxy = c.detailProxy =
-             QStringLiteral("http://tec:%1@127.0.0.1:%2").arg(kProxyPasswords[0]).arg(closedPort());
+         c.panel.proxy = QStringLiteral("http://tec:%1@127.0.0.1:%2").arg(kProxyPasswords[0]).arg(closedPort());
      },
      "Painel", false, QStringLiteral("sem conexão com o proxy")},
     // libcurl cannot read this address (the "#"), and quotes it whole in its message.
     {"proxy address with a bare # in the password", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) {
-         c.summaryProxy = c.detailProxy = QStringLiteral("http://tec:%1@127.0.0.1:9").arg(kProxyPasswords[1]);
+         c.panel.proxy = QStringLiteral("http://tec:%1@127.0.0.1:9").arg(kProxyPasswords[1]);
      },
      "Painel", false, QStringLiteral("o endereço do proxy não pôde ser lido")},
     {"certificate for another host", certificateFor({"painel.exemplo.com.br"}), true, none, "Painel", false,
