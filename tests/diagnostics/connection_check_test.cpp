@@ -1,6 +1,7 @@
 // The connection check against the real servers: every check passes when everything is up, and
 // each broken part fails its own line with a reason a technician can act on.
 #include "CheckFixture.h"
+#include "ChildServer.h"
 #include "FormHarness.h"
 #include "PanelSettings.h"
 #include "PrivateFirebird.h"
@@ -22,19 +23,9 @@ using diagnostics::CheckReport;
 using panel::PanelOptions;
 using panel::PanelServer;
 
-namespace {
+using velorix::testing::FreeLoopbackPort;
 
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+namespace {
 
 QStringList components(const CheckReport& r) {
     QStringList out;
@@ -110,7 +101,7 @@ TEST_F(ConnectionCheck, TheButtonChecksWhatTheWindowShowsAndWritesTheLinesToTheA
     EXPECT_EQ(r.exitCode(), 0) << r.text().join('\n').toStdString();
     EXPECT_EQ(f.Memo_log.lines(), QStringList{QStringLiteral("Testando as conexões...")} + r.text());
     EXPECT_TRUE(lineOf(r, "Loja")->text.contains("desativada"));
-    f.edt_api.Text = QStringLiteral("https://127.0.0.1:%1/app.php").arg(closedPort());
+    f.edt_api.Text = QStringLiteral("https://127.0.0.1:%1/app.php").arg(FreeLoopbackPort());
     f.edtEmpresa.Text = f.edt_api.Text;
     EXPECT_FALSE(lineOf(f.btnTestarConexoesClick(), "Painel")->ok);
     expectNothingPosted(*panel);
@@ -154,12 +145,12 @@ void none(CheckContext&, StoreDb&, ErpFixture&) {}
 const Case kCases[] = {
     {"panel down", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) {
-         c.summaryUrl = c.panel.endpointBase = QStringLiteral("https://127.0.0.1:%1/app.php").arg(closedPort());
+         c.summaryUrl = c.panel.endpointBase = QStringLiteral("https://127.0.0.1:%1/app.php").arg(FreeLoopbackPort());
      },
      "Painel", false, QStringLiteral("recusou a conexão")},
     {"proxy refusing connections", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) {
-         c.panel.proxy = QStringLiteral("http://tec:%1@127.0.0.1:%2").arg(kProxyPasswords[0]).arg(closedPort());
+         c.panel.proxy = QStringLiteral("http://tec:%1@127.0.0.1:%2").arg(kProxyPasswords[0]).arg(FreeLoopbackPort());
      },
      "Painel", false, QStringLiteral("sem conexão com o proxy")},
     // libcurl cannot read this address (the "#"), and quotes it whole in its message.
@@ -257,7 +248,7 @@ TEST(ConnectionCheckErpDown, AStoppedErpServerFailsTheErpLineAndLeavesTheStoreUn
     CheckContext c;
     c.banco = bancoOf(*erp);
     c.storeOn = true;
-    c.summaryUrl = QStringLiteral("https://127.0.0.1:%1/app.php").arg(closedPort());
+    c.summaryUrl = QStringLiteral("https://127.0.0.1:%1/app.php").arg(FreeLoopbackPort());
     c.erpConnectMs = 3000;
     c.panelLimits = {3000, 0, 6000};
     {

@@ -1,6 +1,7 @@
 // The web panel misbehaving in each way a network allows, met by the summary upload and the detail
 // uploads inside a sync cycle, and by the company sign-up: the lines each one logs, whether the
 // cycle goes on or stops, and that every wait ends within the request limits.
+#include "ChildServer.h"
 #include "ErpFixture.h"
 #include "FormHarness.h"
 #include "net/Http.h"
@@ -31,6 +32,8 @@ using velorix::panel::PanelOptions;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
 
+using velorix::testing::FreeLoopbackPort;
+
 namespace {
 
 const QString kCnpj = "12345678000199";
@@ -48,19 +51,6 @@ constexpr long kTotalMs = 3500;
 // An answer this late is well within every limit; one this late is well beyond them all.
 constexpr std::chrono::milliseconds kSlowWithin{100};
 constexpr std::chrono::milliseconds kSlowBeyond{kLimitMs * 4};
-
-// A TCP port on 127.0.0.1 where nothing listens any more.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A listening socket on 127.0.0.1. Without accept() the kernel still completes the TCP handshake,
 // so a client connects and then waits for a TLS handshake that never comes.
@@ -230,7 +220,7 @@ struct FaultyPanel {
                 base = panel->baseUrl();
                 break;
             }
-            case Server::Refused: base = "https://127.0.0.1:" + std::to_string(closedPort()); break;
+            case Server::Refused: base = "https://127.0.0.1:" + std::to_string(FreeLoopbackPort()); break;
             case Server::NoTlsHandshake:
                 silent = std::make_unique<Listener>();
                 base = "https://127.0.0.1:" + std::to_string(silent->port());

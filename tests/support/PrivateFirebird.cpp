@@ -1,20 +1,16 @@
 #include "PrivateFirebird.h"
 
+#include "ChildServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <stdexcept>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,34 +29,6 @@ using Clock = std::chrono::steady_clock;
 QString envOr(const char* name, const char* fallback) {
     const QString v = qEnvironmentVariable(name);
     return v.isEmpty() ? QString::fromUtf8(fallback) : v;
-}
-
-// A loopback port nobody listens on right now.
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) fail(QStringLiteral("socket: %1").arg(std::strerror(errno)));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-    ::close(s);
-    if (!ok) fail(QStringLiteral("no free loopback port: %1").arg(std::strerror(errno)));
-    return ntohs(a.sin_port);
-}
-
-bool accepts(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
 }
 
 void copyFile(const QString& from, const QString& to) {
@@ -107,7 +75,7 @@ PrivateFirebird::PrivateFirebird(std::chrono::milliseconds startTimeout) : start
     password_ = FbServer::fromEnv().password;
     if (password_.isEmpty())
         fail(QStringLiteral("no Firebird SYSDBA password: set VELORIX_FB_PASSWORD (scripts/services env)"));
-    port_ = freePort();
+    port_ = FreeLoopbackPort();
     writeConfiguration();
     start();
 }
@@ -187,73 +155,26 @@ void PrivateFirebird::start() {
     if (::access(program.constData(), X_OK) != 0)
         fail(QStringLiteral("cannot run %1: %2").arg(QString::fromLocal8Bit(program), std::strerror(errno)));
 
-    // Everything the child needs is prepared here: between fork and exec only async-signal-safe
-    // calls are allowed.
-    std::vector<std::string> env;
+    ChildServer server;
+    server.name = QStringLiteral("the test Firebird server");
+    server.argv = {program.toStdString()};
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         const std::string name = v.substr(0, v.find('='));
         if (name == "FIREBIRD" || name == "FIREBIRD_LOCK" || name == "FIREBIRD_TMP" || name == "FIREBIRD_MSG" ||
             name == "ISC_USER" || name == "ISC_PASSWORD")
             continue;
-        env.push_back(v);
+        server.env.push_back(v);
     }
-    env.push_back("FIREBIRD=" + d.filePath("root").toStdString());
-    env.push_back("FIREBIRD_LOCK=" + d.filePath("lock").toStdString());
-    env.push_back("FIREBIRD_TMP=" + d.filePath("tmp").toStdString());
-    env.push_back("FIREBIRD_MSG=" + d.filePath("root").toStdString());
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
-
-    const QByteArray logPath = d.filePath("server.log").toLocal8Bit();
-    const int logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (logFd < 0) fail(QStringLiteral("cannot open %1").arg(QString::fromLocal8Bit(logPath)));
-    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t parent = ::getpid();
-
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(logFd);
-        if (nullFd >= 0) ::close(nullFd);
-        fail(QStringLiteral("fork: %1").arg(std::strerror(errno)));
-    }
-    if (pid == 0) {
-        // The server must not outlive the test, whatever way the test ends.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        if (nullFd >= 0) ::dup2(nullFd, 0);
-        ::dup2(logFd, 1);
-        ::dup2(logFd, 2);
-        // No descriptor of the test (its sockets, the panel's listener) leaks into the server.
-        ::syscall(SYS_close_range, 3u, ~0u, 0u);
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
-    ::close(logFd);
-    if (nullFd >= 0) ::close(nullFd);
-    pid_ = pid;
-
-    const auto deadline = Clock::now() + startTimeout_;
-    while (!accepts(port_)) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            fail(QStringLiteral("the test Firebird server ended at start (status %1): %2")
-                     .arg(status)
-                     .arg(QString::fromLocal8Bit(readAll(d.filePath("server.log")))));
-        }
-        if (Clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-            fail(QStringLiteral("the test Firebird server did not listen on port %1 in time: %2")
-                     .arg(port_)
-                     .arg(QString::fromLocal8Bit(readAll(d.filePath("server.log")))));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    server.env.push_back("FIREBIRD=" + d.filePath("root").toStdString());
+    server.env.push_back("FIREBIRD_LOCK=" + d.filePath("lock").toStdString());
+    server.env.push_back("FIREBIRD_TMP=" + d.filePath("tmp").toStdString());
+    server.env.push_back("FIREBIRD_MSG=" + d.filePath("root").toStdString());
+    server.outputPath = d.filePath("server.log");
+    server.port = port_;
+    server.startTimeout = startTimeout_;
+    server.output = [log = server.outputPath] { return QString::fromLocal8Bit(readAll(log)); };
+    pid_ = StartChildServer(server);
 }
 
 void PrivateFirebird::stop(int signal) {

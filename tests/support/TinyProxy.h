@@ -8,12 +8,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "ChildServer.h"
+
 #include <sys/types.h>
 
 namespace velorix::testing {
-
-// A loopback port nobody listens on right now: a connection to it is refused.
-int FreeLoopbackPort();
 
 class TinyProxy {
 public:
