@@ -228,8 +228,9 @@ TEST_F(ConnectionCheck, EachBrokenPartFailsItsOwnLineWithTheReason) {
             if (&l == line || (k.component == "Painel" && !k.ok && l.component == QStringLiteral("Relógio"))) continue;
             const bool storeBehindErp = k.component == "ERP" && l.component == "Loja";
             EXPECT_TRUE(l.ok || storeBehindErp) << l.line().toStdString();
-            if (storeBehindErp && l.text.contains(QStringLiteral("não verificada")))
+            if (storeBehindErp && l.text.contains(QStringLiteral("não verificada"))) {
                 EXPECT_FALSE(line->text.contains("CNPJ")) << "the ERP connected: the store is checked all the same";
+            }
         }
         EXPECT_EQ(r.exitCode(), k.ok ? 0 : 1);
         for (const QString& secret :

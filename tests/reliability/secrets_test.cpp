@@ -145,14 +145,14 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
          {},
          1,
          "proxy=socks9://velorix:" + kProxyPassword.toUtf8() + "@127.0.0.1:1\r\n"},
-        {"sync, ERP refuses the password", {"--sync-once"}, kWrongErpPassword, {}, {}, 0},
-        {"sync, ERP accepts the password", {"--sync-once"}, {}, {}, {}, 0},
-        {"summary document", {"--print-summary"}, {}, {}, {}, 0},
-        {"summary document, ERP refuses the password", {"--print-summary"}, kWrongErpPassword, {}, {}, 1},
-        {"store, wrong password", {"--store-once"}, {}, {}, kWrongStorePassword, 1},
-        {"store, database the user may not use", {"--store-once"}, {}, kWrongStoreDatabase, {}, 1},
-        {"store, missing table", {"--store-once"}, {}, {}, {}, 1},
-        {"store, working", {"--store-once"}, {}, {}, {}, 0},
+        {"sync, ERP refuses the password", {"--sync-once"}, kWrongErpPassword, {}, {}, 0, {}},
+        {"sync, ERP accepts the password", {"--sync-once"}, {}, {}, {}, 0, {}},
+        {"summary document", {"--print-summary"}, {}, {}, {}, 0, {}},
+        {"summary document, ERP refuses the password", {"--print-summary"}, kWrongErpPassword, {}, {}, 1, {}},
+        {"store, wrong password", {"--store-once"}, {}, {}, kWrongStorePassword, 1, {}},
+        {"store, database the user may not use", {"--store-once"}, {}, kWrongStoreDatabase, {}, 1, {}},
+        {"store, missing table", {"--store-once"}, {}, {}, {}, 1, {}},
+        {"store, working", {"--store-once"}, {}, {}, {}, 0, {}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
@@ -179,7 +179,9 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
         expectClean("stderr", err);
         const QString files = stateFiles(h);
         // A summary document built without a hitch is the one run that logs nothing.
-        if (QByteArray(r.name) != "summary document") EXPECT_FALSE(files.isEmpty());
+        if (QByteArray(r.name) != "summary document") {
+            EXPECT_FALSE(files.isEmpty());
+        }
         expectClean("the log and status files", files);
         // The failures are still explained: the connection's message, the names hidden.
         if (!r.storePassword.isEmpty() || !r.storeDatabase.isEmpty()) {
@@ -193,7 +195,9 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
             EXPECT_TRUE(out.contains("Falha no proxy ") && out.contains("://velorix:***@127.0.0.1:")) << out.toStdString();
         }
         // The working proxy carried the summary upload and the detail uploads.
-        if (r.exitCode == 0 && !r.proxy.isEmpty()) EXPECT_GT(proxy.tunnels().size(), tunnels + 1);
+        if (r.exitCode == 0 && !r.proxy.isEmpty()) {
+            EXPECT_GT(proxy.tunnels().size(), tunnels + 1);
+        }
         if (r.erpPassword == kWrongErpPassword) {
             EXPECT_TRUE((out + err).contains("Falha ao conectar Banco Local")) << (out + err).toStdString();
         }
