@@ -53,6 +53,27 @@ protected:
 
     static ErpFixture& erp() { return *erp_; }
 
+    // An ERP of its own whose barcode column is `type` (the VARCHAR one renamed beside it),
+    // standing in for the suite's until the returned value goes.
+    struct OwnErp {
+        OwnErp(std::unique_ptr<ErpFixture> own, ErpFixture* suites) : db(std::move(own)), shared(suites) {}
+        OwnErp(OwnErp&&) = default;
+        std::unique_ptr<ErpFixture> db;
+        ErpFixture* shared = nullptr;
+        ~OwnErp() {
+            if (db) erp_ = shared;
+        }
+        ErpFixture* operator->() const { return db.get(); }
+    };
+    OwnErp ownErpWithBarcode(const QString& name, const QString& type) {
+        OwnErp own{ErpFixture::create(name), erp_};
+        own->exec("ALTER TABLE produto ALTER COLUMN codbarra TO codbarra_texto");
+        own->exec("ALTER TABLE produto ADD codbarra " + type);
+        erp_ = own.db.get();
+        h.write("Banco.ini", erp().bancoIni().toUtf8());
+        return own;
+    }
+
     QByteArray serverKey() const {
         return "catalogo_servidor=" + store->host().toUtf8() + ":" + QByteArray::number(store->port()) + "\n";
     }
@@ -345,14 +366,7 @@ TEST_F(StoreLink, PushInsertsAndUpdatesWithEveryColumnWrittenBackAndLeavesOtherR
 
 TEST_F(StoreLink, ACharBarcodeColumnFindsItsRowsWithoutThePadding) {
     // An ERP of its own whose barcode column is CHAR(14), the VARCHAR one kept beside it.
-    std::unique_ptr<ErpFixture> own = ErpFixture::create(QStringLiteral("storechar"));
-    own->exec("ALTER TABLE produto ALTER COLUMN codbarra TO codbarra_texto");
-    own->exec("ALTER TABLE produto ADD codbarra CHAR(14)");
-    struct Restore {
-        ErpFixture* shared;
-        ~Restore() { erp_ = shared; }
-    } restore{std::exchange(erp_, own.get())};
-    h.write("Banco.ini", erp().bancoIni().toUtf8());
+    const OwnErp own = ownErpWithBarcode(QStringLiteral("storechar"), "CHAR(14)");
 
     store->exec(
         "INSERT INTO produto_estoque (produto, registro, tamanho, cor, quantidade) VALUES ('789100', 'r', 't', "
@@ -376,14 +390,7 @@ TEST_F(StoreLink, ACharBarcodeColumnFindsItsRowsWithoutThePadding) {
 }
 
 TEST_F(StoreLink, ABarcodeColumnInCharacterSetNoneIsReadAsTheOldCodePage) {
-    std::unique_ptr<ErpFixture> own = ErpFixture::create(QStringLiteral("storenone"));
-    own->exec("ALTER TABLE produto ALTER COLUMN codbarra TO codbarra_texto");
-    own->exec("ALTER TABLE produto ADD codbarra CHAR(10) CHARACTER SET NONE");
-    struct Restore {
-        ErpFixture* shared;
-        ~Restore() { erp_ = shared; }
-    } restore{std::exchange(erp_, own.get())};
-    h.write("Banco.ini", erp().bancoIni().toUtf8());
+    const OwnErp own = ownErpWithBarcode(QStringLiteral("storenone"), "CHAR(10) CHARACTER SET NONE");
 
     // "ÇÃO-1" as the old ERP wrote it (Windows-1252), then in UTF-8; the store has the first.
     store->exec(

@@ -35,4 +35,7 @@ struct ChildServer {
 // then killed).
 pid_t StartChildServer(const ChildServer& server);
 
+// Sends `signal` to the server and waits for it to end; after 10 seconds it is killed.
+void StopChildServer(pid_t pid, int signal);
+
 }  // namespace velorix::testing

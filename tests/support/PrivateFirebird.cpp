@@ -22,8 +22,6 @@ namespace velorix::testing {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 QString envOr(const char* name, const char* fallback) {
@@ -180,17 +178,7 @@ void PrivateFirebird::start() {
 void PrivateFirebird::stop(int signal) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pid_ <= 0) return;
-    ::kill(pid_, signal);
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    StopChildServer(pid_, signal);
     pid_ = -1;
 }
 

@@ -20,8 +20,6 @@ namespace velorix::testing {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 QByteArray readAll(const QString& path) {
@@ -45,18 +43,7 @@ TinyProxy::TinyProxy(Options options) : options_(std::move(options)) {
 }
 
 TinyProxy::~TinyProxy() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (pid_ > 0) StopChildServer(pid_, SIGTERM);
 }
 
 void TinyProxy::start() {
