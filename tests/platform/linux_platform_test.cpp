@@ -7,7 +7,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 
 using namespace velorix::linux_platform;
 
@@ -158,6 +161,46 @@ TEST(LocaleRegional, EveryLocaleGivesNumericDatesAndSeparators) {
                       .toStdString(),
                   expected.join(' ').toStdString())
             << lang;
+    }
+}
+
+// The system locale mixes categories the way the environment names them (a service often runs with
+// LANG=pt_BR.UTF-8 and LC_TIME=C): each setting comes from its own category. Qt reads them once per
+// process, so each case runs this test again in a child with its own environment.
+TEST(LocaleRegional, TheSystemLocaleTakesEachSettingFromItsOwnCategory) {
+    const auto settingsLine = [](const velorix::RegionalSettings& rs) {
+        return QStringList(
+                   {rs.dateSeparator, rs.timeSeparator, rs.decimalSeparator, rs.shortDateFormat, rs.longTimeFormat})
+            .join(' ');
+    };
+    if (qEnvironmentVariableIsSet("VELORIX_LOCALE_CHILD")) {
+        std::printf("regional: %s\n", qPrintable(settingsLine(LocaleRegional().settings())));
+        return;
+    }
+    // dateSeparator timeSeparator decimalSeparator shortDateFormat longTimeFormat
+    const std::pair<QStringList, QString> cases[] = {
+        {{"LANG=pt_BR.UTF-8", "LC_TIME=C"}, "/ : , dd/MM/yyyy HH:mm:ss"},
+        {{"LANG=C.UTF-8", "LC_NUMERIC=pt_BR.UTF-8"}, "/ : , dd/MM/yyyy HH:mm:ss"},
+        {{"LANG=C.UTF-8", "LC_TIME=de_DE.UTF-8"}, ". : . dd.MM.yy HH:mm:ss"},
+        {{"LANG=pt_BR.UTF-8", "LC_TIME=C", "LC_ALL=C"}, "/ : . dd/MM/yyyy HH:mm:ss"},
+    };
+    for (const auto& [vars, expected] : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& k : env.keys()) {
+            if (k == "LANG" || k == "LANGUAGE" || k.startsWith("LC_")) env.remove(k);
+        }
+        for (const QString& v : vars) env.insert(v.section('=', 0, 0), v.section('=', 1));
+        env.insert("VELORIX_LOCALE_CHILD", "1");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=LocaleRegional.TheSystemLocaleTakesEachSettingFromItsOwnCategory"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << vars.join(' ').toStdString();
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QRegularExpressionMatch m =
+            QRegularExpression("^regional: (.*)$", QRegularExpression::MultilineOption).match(out);
+        ASSERT_TRUE(m.hasMatch()) << vars.join(' ').toStdString() << "\n" << out.toStdString();
+        EXPECT_EQ(m.captured(1).toStdString(), expected.toStdString()) << vars.join(' ').toStdString();
     }
 }
 
