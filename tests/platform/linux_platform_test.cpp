@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace velorix::linux_platform;
 
@@ -122,6 +123,21 @@ TEST(LocalSocketChannel, ALaterCopysRequestReachesTheRunningCopy) {
     running.close();
     EXPECT_FALSE(QFileInfo::exists(running.socketPath(name)));
     EXPECT_FALSE(later.requestShow(name));
+}
+
+// Whoever can connect can bring the window up: the socket is for its user alone, whatever the umask.
+TEST(LocalSocketChannel, TheSocketIsForItsUserAlone) {
+    QTemporaryDir dir;
+    const QString name = "{357E4934-119E-4245-9838-59D0D7718500}";
+    LocalSocketChannel running(dir.path());
+    const mode_t oldMask = umask(0);
+    const bool listening = running.listen(name, [] {});
+    umask(oldMask);
+    ASSERT_TRUE(listening);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(running.socketPath(name)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << std::oct << (st.st_mode & 0777);
 }
 
 TEST(OsRelease, PrettyNameIsTheProductName) {
