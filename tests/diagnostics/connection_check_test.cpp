@@ -134,6 +134,13 @@ PanelOptions expiredCertificate() {
     return o;
 }
 
+// Issued for tomorrow: it looks not yet valid.
+PanelOptions futureCertificate() {
+    PanelOptions o;
+    o.certificate.validFrom = std::chrono::hours(24);
+    return o;
+}
+
 PanelOptions plainHttp() {
     PanelOptions o;
     o.https = false;
@@ -169,6 +176,15 @@ const Case kCases[] = {
      QStringLiteral("não contém")},
     {"expired certificate, right clock", expiredCertificate(), true, none, "Painel", false,
      QStringLiteral("o certificado do painel venceu")},
+    // The common case of a certificate that looks not yet valid: this computer's clock is behind (two
+    // days less half a minute, so the whole minutes hold while the check runs).
+    {"certificate not yet valid, clock behind", futureCertificate(), true,
+     [](CheckContext& c, StoreDb&, ErpFixture&) {
+         c.clock = std::make_shared<fakes::FakeClock>(QDateTime::currentDateTime().addSecs(-2 * 86400 + 30));
+     },
+     "Painel", false,
+     QStringLiteral("o certificado do painel parece ainda não válido porque o relógio deste computador está 2880 "
+                    "minuto(s) atrasado em relação ao painel: acerte a data")},
     {"plain http", plainHttp(), false, none, "Painel", true, QStringLiteral("NÃO é criptografada")},
     {"clock ten minutes ahead", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) {
