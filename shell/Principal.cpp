@@ -1,7 +1,7 @@
 #include "shell/Principal.h"
 
 #include "base/Formats.h"
-#include "base/IniFile.h"
+#include "base/AppIni.h"
 #include "base/StatePaths.h"
 #include "erp/Empresa.h"
 #include "platform/LogFile.h"
@@ -12,10 +12,6 @@
 #include <QDir>
 
 namespace velorix {
-
-namespace {
-const QString kConfig = QStringLiteral("config");
-}
 
 TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     : QObject(parent),
@@ -237,57 +233,61 @@ void TForm1::FormShow() {
 void TForm1::FormClose() {}
 
 void TForm1::abreConfig() {
-    const IniFile ini = IniFile::load(settingsPath("app.ini"));
+    const AppIni s = AppIni::load(settingsPath("app.ini"));
     // The defaults apply, but the user is told why the settings are gone; the file itself is
     // left alone (a save refuses to replace it).
-    if (!ini.readError().isEmpty()) log(ini.readError());
-    email = ini.readString(kConfig, "email", "");
-    ligado = ini.readString(kConfig, "ligado", "");
-    tempo = ini.readString(kConfig, "tempo", "");
-    api = ini.readString(kConfig, "api", "");
-    api2 = ini.readString(kConfig, "api2", "");
+    if (!s.readError().isEmpty()) log(s.readError());
+    email = s.email;
+    ligado = s.ligado;
+    tempo = s.tempo;
+    api = s.api;
+    api2 = s.api2;
     editMinutos.Text = tempo;
     pnEmail.Text = email;
     edt_api.Text = api;
     edt_api2.Text = api2;
-    edtEmpresa.Text = ini.readString(kConfig, "novoenvio", "");
-    chkIniciarWindows.Checked = ini.readBool(kConfig, "inciarwindows", false);
-    chkSincVendas.Checked = ini.readBool(kConfig, "SincVendas", false);
-    chkSincNFe.Checked = ini.readBool(kConfig, "SincNFe", false);
-    chk_notificacao.Checked = ini.readBool(kConfig, "notificacao", false);
-    chkVendasApp.Checked = ini.readBool(kConfig, "VendasApp", false);
-    chkPagareReceber.Checked = ini.readBool(kConfig, "PagareReceber", false);
-    chkEstoqueUn.Checked = ini.readBool(kConfig, "Estoque_UND", false);
-    chkEstoqueGeral.Checked = ini.readBool(kConfig, "Estoque_GERAL", false);
-    chkQualidade.Checked = ini.readBool(kConfig, "Qualidade", false);
-    chkCatalogo.Checked = ini.readBool(kConfig, "Catalogo", false);
-    somPedido = ini.readString(kConfig, "som_pedido", "");
+    edtEmpresa.Text = s.novoenvio;
+    chkIniciarWindows.Checked = s.inciarwindows;
+    chkSincVendas.Checked = s.SincVendas;
+    chkSincNFe.Checked = s.SincNFe;
+    chk_notificacao.Checked = s.notificacao;
+    chkVendasApp.Checked = s.VendasAPP;
+    chkPagareReceber.Checked = s.PagareReceber;
+    chkEstoqueUn.Checked = s.Estoque_UND;
+    chkEstoqueGeral.Checked = s.Estoque_GERAL;
+    chkQualidade.Checked = s.Qualidade;
+    chkCatalogo.Checked = s.Catalogo;
+    somPedido = s.som_pedido;
     // Not in the window: a private CA for the web panel.
-    panel.caFile = ini.readString(kConfig, "certificado_ca", "");
-    panel.proxy = ini.readString(kConfig, "proxy", "").trimmed();
+    panel.caFile = s.certificado_ca;
+    panel.proxy = s.proxy.trimmed();
     changed();
+}
+
+void TForm1::controlsInto(AppIni& s) const {
+    s.tempo = editMinutos.Text;
+    s.email = pnEmail.Text;
+    s.api = edt_api.Text;
+    s.api2 = edt_api2.Text;
+    s.novoenvio = edtEmpresa.Text;
+    s.inciarwindows = chkIniciarWindows.Checked;
+    s.SincVendas = chkSincVendas.Checked;
+    s.SincNFe = chkSincNFe.Checked;
+    s.notificacao = chk_notificacao.Checked;
+    s.VendasAPP = chkVendasApp.Checked;
+    s.PagareReceber = chkPagareReceber.Checked;
+    s.Estoque_UND = chkEstoqueUn.Checked;
+    s.Estoque_GERAL = chkEstoqueGeral.Checked;
+    s.Qualidade = chkQualidade.Checked;
+    s.Catalogo = chkCatalogo.Checked;
 }
 
 void TForm1::salvaConfiguracoes(const QString& liga) {
     // The whole file is written at once (temporary file + rename): a failure leaves the old one.
-    IniFile ini = IniFile::load(settingsPath("app.ini"));
-    ini.writeString(kConfig, "ligado", liga);
-    ini.writeString(kConfig, "tempo", editMinutos.Text);
-    ini.writeString(kConfig, "email", pnEmail.Text);
-    ini.writeString(kConfig, "api", edt_api.Text);
-    ini.writeString(kConfig, "api2", edt_api2.Text);
-    ini.writeString(kConfig, "novoenvio", edtEmpresa.Text);
-    ini.writeBool(kConfig, "inciarwindows", chkIniciarWindows.Checked);
-    ini.writeBool(kConfig, "SincVendas", chkSincVendas.Checked);
-    ini.writeBool(kConfig, "SincNFe", chkSincNFe.Checked);
-    ini.writeBool(kConfig, "notificacao", chk_notificacao.Checked);
-    ini.writeBool(kConfig, "VendasAPP", chkVendasApp.Checked);
-    ini.writeBool(kConfig, "PagareReceber", chkPagareReceber.Checked);
-    ini.writeBool(kConfig, "Estoque_UND", chkEstoqueUn.Checked);
-    ini.writeBool(kConfig, "Estoque_GERAL", chkEstoqueGeral.Checked);
-    ini.writeBool(kConfig, "Qualidade", chkQualidade.Checked);
-    ini.writeBool(kConfig, "Catalogo", chkCatalogo.Checked);
-    ini.save();
+    AppIni s = AppIni::load(settingsPath("app.ini"));
+    s.ligado = liga;
+    controlsInto(s);
+    s.save();
     InciarComWindows(chkIniciarWindows.Checked);
 }
 

@@ -3,6 +3,7 @@
 // the long-lived objects; the widget class MainWindow only draws it and forwards clicks, so the
 // headless modes and the tests run every routine without a display.
 
+#include "base/AppIni.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/ConnectionCheck.h"
 #include "erp/Conexao.h"
@@ -58,6 +59,8 @@ public:
     // ---- settings file
     void abreConfig();
     void salvaConfiguracoes(const QString& liga);
+    // The window's settings (its edit boxes and option boxes) written over `s`: what a save stores.
+    void controlsInto(AppIni& s) const;
 
     // ---- sync cycle and summary upload
     void cxBtn_syncClick();
