@@ -156,6 +156,9 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
          environmentProxy(kWrongProxyPassword, proxy.port())},
         {"sync, the environment's proxy refuses the connection", {"--sync-once"}, {}, {}, {}, 1,
          "proxy=sistema\r\n", environmentProxy(kProxyPassword, refused)},
+        // Without the key the environment's proxy is not used, however it is set.
+        {"sync direct beside a closed environment proxy", {"--sync-once"}, {}, {}, {}, 0, {},
+         environmentProxy(kProxyPassword, refused)},
         {"sync, ERP refuses the password", {"--sync-once"}, kWrongErpPassword, {}, {}, 0, {}},
         {"sync, ERP accepts the password", {"--sync-once"}, {}, {}, {}, 0, {}},
         {"summary document", {"--print-summary"}, {}, {}, {}, 0, {}},
@@ -174,6 +177,7 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
         velorix::testing::writePanelSettings(h, panel, appIniExtra() + r.proxy);
         h.write("Banco.ini", bancoIni(r.erpPassword.isEmpty() ? erp().password() : r.erpPassword).toUtf8());
         const qsizetype tunnels = proxy.tunnels().size();
+        panel.clear();
         QTemporaryDir runtime;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
@@ -215,6 +219,15 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
             EXPECT_EQ(out.contains("Falha no proxy do ambiente https_proxy=http://velorix:***@127.0.0.1:"),
                       !r.environmentProxy.isEmpty())
                 << out.toStdString();
+        }
+        if (r.proxy.isEmpty() && !r.environmentProxy.isEmpty()) {
+            // The cycle's uploads were delivered (the lists of this month are empty and not sent; the
+            // cash registers' is sent all the same) and none failed.
+            QStringList paths;
+            for (const auto& req : panel.requests()) paths << QString::fromStdString(req.path).section('/', -1);
+            for (const char* file : {"app.php", "api_abertura_caixa.php"})
+                EXPECT_TRUE(paths.contains(file)) << file << ": " << paths.join(' ').toStdString();
+            EXPECT_FALSE(files.contains("FALHA") || files.contains("Falha")) << files.toStdString();
         }
         // The working proxy carried the summary upload and the detail uploads.
         if (r.exitCode == 0 && !r.proxy.isEmpty()) {
