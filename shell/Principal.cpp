@@ -105,8 +105,7 @@ void TForm1::publishStatus() {
         }
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
-    const QString tip = TrayToolTip(syncStatus);
-    if (!tip.isEmpty()) platform_.tray->setToolTip(tip);
+    platform_.tray->setToolTip(TrayToolTip(syncStatus));
     platform_.tray->setStatus(TrayState(syncStatus));
     changed();
 }
@@ -181,7 +180,9 @@ void TForm1::FormCreate() {
         btn_ligar.Visible = true;
     }
 
-    // 9. into the tray; without a tray the window is the only way in, so it stays on screen
+    // 9. into the tray; without a tray the window is the only way in, so it stays on screen. The
+    // tip gets its status line from the first cycle or store work of the run.
+    platform_.tray->setToolTip(QString::fromUtf8(kTrayTitle));
     if (platform_.tray->available()) {
         Visible = false;
         Minimized = true;
