@@ -58,9 +58,9 @@ void TForm1::cxBtn_syncClick() {
         DataFim = QDateTime(QDate(9999, 12, 1), QTime(0, 0));
     }
 
-    // In summary-document mode the JSON tab's start-up text is a made-up sample: the first cycle
-    // of a run builds the shop's own document before it sends one (later cycles stay one behind).
-    if (chkEstoqueGeral.Checked && !documentBuilt_) buildDocument();
+    // The JSON tab's start-up text is a made-up sample: the first cycle of a run builds the shop's
+    // own document before it sends one (later cycles stay one behind).
+    if (!documentBuilt_) buildDocument();
 
     // 3.-4. the summary upload; a refusal ends the cycle
     if (!insere_dados()) {
@@ -74,11 +74,9 @@ void TForm1::cxBtn_syncClick() {
     }
 
     scope.setMode();
-    if (chkEstoqueGeral.Checked) {
-        // 5. summary-document mode: the next cycle sends what is built here
-        buildDocument();
-        clearLog();
-    } else {
+    // 5. in both modes the next cycle sends what is built here
+    buildDocument();
+    if (!chkEstoqueGeral.Checked) {
         // 6. detail mode, group by group as the boxes say at this moment
         if (!chkPeriodo.Checked && periodStart_.catchingUp() && DataInicio.date() == periodStart_.start) logCatchUp();
         if (chkPagareReceber.Checked) {
@@ -101,8 +99,8 @@ void TForm1::cxBtn_syncClick() {
         markCompleteDetailCycle();
         lbDatahora.Caption =
             FormatDateTime("dd/mm/yyyy hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
-        clearLog();
     }
+    clearLog();
     // 7.
     mensagens(QStringLiteral("Nova sincronização :)"));
 }
