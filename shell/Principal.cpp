@@ -139,10 +139,6 @@ void TForm1::FormCreate() {
         listening_ = channel->listen(UniqueMutexName, [this] { anotherCopyStarted(); });
     }
 
-    // 2. the sync period's pickers (the status file was read when the form was made, so the
-    // first cycle already catches up)
-    armSyncPeriod();
-
     // 4.-5. the ERP database
     Conexao_.close();
     Conexao_.setParams(BancoIni::load(settingsPath("Banco.ini")));
@@ -165,6 +161,9 @@ void TForm1::FormCreate() {
 
     // 7. settings
     abreConfig();
+    // The sync period's pickers, once the boxes say which lists the cycle sends (the status file
+    // was read when the form was made, so the first cycle already catches up).
+    armSyncPeriod();
 
     // 8. automatic sync
     if (ligado == "S") {
