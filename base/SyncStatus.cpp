@@ -44,6 +44,11 @@ const RoutineStatus* SyncStatus::routine(const QString& name) const {
     return it == routines_.end() ? nullptr : &it->second;
 }
 
+QDateTime SyncStatus::lastDelivered(const QString& routine) const {
+    const RoutineStatus* r = this->routine(routine);
+    return r && r->lastDelivered.isValid() ? r->lastDelivered : lastCompleteDetailCycle;
+}
+
 SyncStatus SyncStatus::load(const QString& path) {
     SyncStatus s;
     QFile f(path);
@@ -59,6 +64,7 @@ SyncStatus SyncStatus::load(const QString& path) {
         r.lastFailureAt = timeOf(o.value("ultima_falha"));
         r.lastFailure = o.value("falha").toString();
         r.failingSince = timeOf(o.value("falhando_desde"));
+        r.lastDelivered = timeOf(o.value("ultimo_envio_completo"));
         s.routines_[it.key()] = r;
     }
     if (root.contains("ultimo_ciclo")) {
@@ -84,6 +90,7 @@ bool SyncStatus::save(const QString& path, QString* error) const {
         o["ultima_falha"] = timeText(r.lastFailureAt);
         o["falha"] = r.lastFailure;
         o["falhando_desde"] = timeText(r.failingSince);
+        if (r.lastDelivered.isValid()) o["ultimo_envio_completo"] = timeText(r.lastDelivered);
         routines[name] = o;
     }
     QJsonObject root;

@@ -101,8 +101,7 @@ void TForm1::publishStatus() {
         }
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
-    const QString tip = TrayToolTip(syncStatus);
-    if (!tip.isEmpty()) platform_.tray->setToolTip(tip);
+    platform_.tray->setToolTip(TrayToolTip(syncStatus));
     platform_.tray->setStatus(TrayState(syncStatus));
     changed();
 }
@@ -136,10 +135,6 @@ void TForm1::FormCreate() {
         listening_ = channel->listen(UniqueMutexName, [this] { anotherCopyStarted(); });
     }
 
-    // 2. the sync period's pickers (the status file was read when the form was made, so the
-    // first cycle already catches up)
-    armSyncPeriod();
-
     // 4.-5. the ERP database
     Conexao_.close();
     Conexao_.setParams(BancoIni::load(settingsPath("Banco.ini")));
@@ -162,6 +157,9 @@ void TForm1::FormCreate() {
 
     // 7. settings
     abreConfig();
+    // The sync period's pickers, once the boxes say which lists the cycle sends (the status file
+    // was read when the form was made, so the first cycle already catches up).
+    armSyncPeriod();
 
     // 8. automatic sync
     if (ligado == "S") {
@@ -177,7 +175,9 @@ void TForm1::FormCreate() {
         btn_ligar.Visible = true;
     }
 
-    // 9. into the tray; without a tray the window is the only way in, so it stays on screen
+    // 9. into the tray; without a tray the window is the only way in, so it stays on screen. The
+    // tip gets its status line from the first cycle or store work of the run.
+    platform_.tray->setToolTip(QString::fromUtf8(kTrayTitle));
     if (platform_.tray->available()) {
         Visible = false;
         Minimized = true;

@@ -69,25 +69,17 @@ DetailUpload detailUploadOf(TForm1& form) {
     return u;
 }
 
-namespace {
-
-void runDetail(TForm1& form, DetailRoutineId id) {
-    const DetailRoutine& r = DetailRoutineOf(id);
-    form.recordOutcome(StatusName(r), RunDetailUpload(detailUploadOf(form), r));
-}
-
-}  // namespace
-
-void TForm1::TotalVendas() { runDetail(*this, DetailRoutineId::TotalVendas); }
-void TForm1::TotalVendasFICAL() { runDetail(*this, DetailRoutineId::TotalVendasFICAL); }
-void TForm1::formadepagamento() { runDetail(*this, DetailRoutineId::formadepagamento); }
-void TForm1::formadepagamento_nfce() { runDetail(*this, DetailRoutineId::formadepagamento_nfce); }
-void TForm1::contasapagar() { runDetail(*this, DetailRoutineId::contasapagar); }
-void TForm1::receber() { runDetail(*this, DetailRoutineId::receber); }
-void TForm1::lucratividade() { runDetail(*this, DetailRoutineId::lucratividade); }
-void TForm1::produtos_mais() { runDetail(*this, DetailRoutineId::produtos_mais); }
-void TForm1::compras() { runDetail(*this, DetailRoutineId::compras); }
-void TForm1::Qualidade() { runDetail(*this, DetailRoutineId::Qualidade); }
+// The cycle runs these through runDetailUpload (Cycle.cpp), which gives each list its own period.
+void TForm1::TotalVendas() { runDetailUpload(DetailRoutineId::TotalVendas); }
+void TForm1::TotalVendasFICAL() { runDetailUpload(DetailRoutineId::TotalVendasFICAL); }
+void TForm1::formadepagamento() { runDetailUpload(DetailRoutineId::formadepagamento); }
+void TForm1::formadepagamento_nfce() { runDetailUpload(DetailRoutineId::formadepagamento_nfce); }
+void TForm1::contasapagar() { runDetailUpload(DetailRoutineId::contasapagar); }
+void TForm1::receber() { runDetailUpload(DetailRoutineId::receber); }
+void TForm1::lucratividade() { runDetailUpload(DetailRoutineId::lucratividade); }
+void TForm1::produtos_mais() { runDetailUpload(DetailRoutineId::produtos_mais); }
+void TForm1::compras() { runDetailUpload(DetailRoutineId::compras); }
+void TForm1::Qualidade() { runDetailUpload(DetailRoutineId::Qualidade); }
 
 void TForm1::consultarMovimentacaoCaixa() {
     uploads::CashMovementUpload u{routineContext()};
@@ -147,8 +139,32 @@ void TForm1::Buscar_catalogo() {
 
 void TForm1::enviarprodutos() {
     storeWork(*this, "estoque", [this]() -> std::optional<Outcome> {
-        if (!store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, produtosEnviados)) {
-            return std::nullopt;
+        store::StockPush push;
+        bool online = false;
+        try {
+            online = store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, push);
+        } catch (const std::exception&) {
+            produtosEnviados = push.written;  // what was written before the failure
+            throw;
+        }
+        if (!online) return std::nullopt;
+        produtosEnviados = push.written;
+        if (push.withoutBarcode > 0) {
+            logFile("loja", QStringLiteral("%1 produto(s) sem código de barras não foram enviados ao estoque da loja: "
+                                           "cadastre o código de barras deles no ERP")
+                                .arg(push.withoutBarcode));
+        }
+        for (const store::SharedBarcode& shared : push.shared) {
+            if (sharedBarcodesLogged.contains(shared.barcode)) continue;
+            sharedBarcodesLogged.insert(shared.barcode);
+            QStringList keys;
+            for (qint64 k : shared.products) keys << QString::number(k);
+            logFile("loja", QStringLiteral("O código de barras %1 está em %2 produtos do ERP (%3): só o produto %4 vai "
+                                           "ao estoque da loja; corrija o cadastro no ERP")
+                                .arg(shared.barcode)
+                                .arg(shared.products.size())
+                                .arg(keys.join(QStringLiteral(", ")))
+                                .arg(shared.products.first()));
         }
         logFile("loja", QStringLiteral("%1 produto(s) enviados ao estoque da loja").arg(produtosEnviados));
         return Outcome{true, produtosEnviados, {}};

@@ -193,7 +193,6 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon::fromTheme("velorix", icon));
         auto tray = std::make_shared<gui::QtTray>();
         Platform platform = gui::desktopPlatform(exe, restartArgs, tray);
-        tray->setToolTip("Velorix - Sincronizador");
         TForm1 form(platform, options);
         MainWindow window(form);
         tray->setMenu(window.pmMenu());

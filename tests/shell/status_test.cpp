@@ -110,7 +110,7 @@ TEST_F(StatusAfterCycles, AFailedUploadStaysInTheLogFileAndTheStatusAfterTheActi
     EXPECT_TRUE(s.out.contains("Log: " + h.path("log/velorix.log"))) << s.out.toStdString();
     // The window's Status tab and the tray say the same.
     EXPECT_EQ(h.form->StatusLines.join('\n') + '\n', s.out);
-    EXPECT_EQ(h.fakes.tray->toolTip, QStringLiteral("Velorix — 1 envio falhou (14:32)"));
+    EXPECT_EQ(h.fakes.tray->toolTip, QStringLiteral("Velorix - Sincronizador\n1 envio falhou (14:32)"));
     EXPECT_EQ(h.fakes.tray->status, TrayStatus::Warning);
 
     // A clean cycle an hour later: all well again, and the failure is still told apart.
@@ -120,7 +120,7 @@ TEST_F(StatusAfterCycles, AFailedUploadStaysInTheLogFileAndTheStatusAfterTheActi
     s = runStatus(h.dir.path());
     EXPECT_EQ(s.exitCode, 0) << s.out.toStdString();
     EXPECT_EQ(lineOf(s.out, "vendas"), "vendas         OK     10/12/2026 15:32  1 registros");
-    EXPECT_EQ(h.fakes.tray->toolTip, QStringLiteral("Velorix — sincronizado às 15:32"));
+    EXPECT_EQ(h.fakes.tray->toolTip, QStringLiteral("Velorix - Sincronizador\nSincronizado às 15:32"));
     EXPECT_EQ(h.fakes.tray->status, TrayStatus::Ok);
     const RoutineStatus* vendas = h.form->syncStatus.routine("vendas");
     ASSERT_TRUE(vendas);

@@ -130,6 +130,29 @@ TEST(Tray, ALaterCopyBringsTheWindowBackOnlyWhereThereIsNoTray) {
     EXPECT_TRUE(bare.fakes.instanceChannel->listening.isEmpty());
 }
 
+TEST(Tray, TheTipIsTheProgramsNameWithTheLatestStatusOnASecondLine) {
+    FormHarness t;
+    t.fakes.clock->set(QDateTime(QDate(2026, 12, 10), QTime(9, 5)));
+    TForm1& f = t.start();
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador");
+
+    // the store's work, outside a cycle, publishes at once
+    f.recordOutcome("pedidos", {false, 0, "sem rede"});
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador\n1 envio falhou (09:05)");
+    f.recordOutcome("estoque", {false, 0, "sem rede"});
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador\n2 envios falharam (09:05)");
+    t.fakes.clock->set(QDateTime(QDate(2026, 12, 10), QTime(9, 20)));
+    f.recordOutcome("pedidos", {true, 0, {}});
+    f.recordOutcome("estoque", {true, 4, {}});
+    EXPECT_EQ(t.fakes.tray->toolTip, QStringLiteral("Velorix - Sincronizador\nSincronizado às 09:20"));
+
+    // the next run starts with the name alone, whatever the status file holds
+    t.form.reset();
+    t.fakes.tray->toolTip.clear();
+    t.start();
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador");
+}
+
 TEST(Tray, NotificationsNeedTheIconOrTheBox) {
     FormHarness t;
     TForm1& f = t.start();
