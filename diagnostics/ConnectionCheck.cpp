@@ -426,6 +426,17 @@ QString CertificateReason(long verifyResult, const QString& host, const QString&
     }
 }
 
+CheckContext CheckContextFor(const BancoIni& banco, const AppIni& app, std::shared_ptr<Clock> clock) {
+    CheckContext c;
+    c.banco = banco;
+    c.summaryUrl = app.api;
+    c.panel.readFrom(app);
+    c.storeOn = app.Catalogo;
+    c.storeServer = app.catalogo_servidor;
+    c.clock = std::move(clock);
+    return c;
+}
+
 CheckReport RunCheck(const CheckContext& c) {
     CheckReport report;
     Conexao erpCon;

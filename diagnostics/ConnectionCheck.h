@@ -3,6 +3,7 @@
 // database with the settings as they stand, and is its clock right? One line per check, in words
 // a technician can act on. Nothing is sent to the panel but a HEAD of its root.
 
+#include "base/AppIni.h"
 #include "erp/Conexao.h"
 #include "net/PanelSettings.h"
 #include "platform/Platform.h"
@@ -51,6 +52,9 @@ struct CheckContext {
     unsigned storeIoSecs = 10;
     qint64 clockToleranceSecs = 5 * 60;
 };
+
+// The check of the settings files as they are: Banco.ini and app.ini.
+CheckContext CheckContextFor(const BancoIni& banco, const AppIni& app, std::shared_ptr<Clock> clock);
 
 CheckReport RunCheck(const CheckContext& context);
 

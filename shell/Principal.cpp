@@ -258,9 +258,8 @@ void TForm1::abreConfig() {
     chkQualidade.Checked = s.Qualidade;
     chkCatalogo.Checked = s.Catalogo;
     somPedido = s.som_pedido;
-    // Not in the window: a private CA for the web panel.
-    panel.caFile = s.certificado_ca;
-    panel.proxy = s.proxy.trimmed();
+    // Not in the window: a private CA for the web panel and the proxy.
+    panel.readFrom(s);
     changed();
 }
 

@@ -170,8 +170,6 @@ public:
     diagnostics::CheckContext checkContext();
     // Runs the check and writes its lines to the activity log (and so to the log file).
     diagnostics::CheckReport btnTestarConexoesClick();
-    // Every secret the diagnostics bundle must not hold, beyond the settings files' secret keys.
-    QStringList diagnosticSecrets(const diagnostics::CheckReport& report) const;
     TButton btnTestarConexoes{{}, QStringLiteral("Testar conexões")};
     QStringList CheckLines;  // the latest check's lines
 

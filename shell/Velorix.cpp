@@ -5,6 +5,7 @@
 #include "diagnostics/DiagnosticsBundle.h"
 #include "shell/Status.h"
 #include "platform/gui/QtPlatform.h"
+#include "platform/LogFile.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shell/Principal.h"
 #include "shell/gui/MainWindow.h"
@@ -17,6 +18,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -157,14 +159,24 @@ int main(int argc, char* argv[]) {
     if (mode == Mode::Check || mode == Mode::Diagnostics) {
         // No start-up: no lock, no ERP connection of the program's own, so it runs beside a
         // running program and tests the files as they are now.
+        // The settings files are read as they are; no window is made.
         Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
-        TForm1 form(platform, options);
-        QObject::connect(&form, &TForm1::logLine, [](const QString& line) { printTo(stderr, line); });
-        form.abreConfig();
-        const diagnostics::CheckReport report = diagnostics::RunCheck(form.checkContext());
+        std::optional<LogFile> logFile;
+        if (!options.stateDir.isEmpty()) logFile.emplace(options.stateDir);
+        auto toLog = [&](const QString& tag, const QString& text) {
+            if (logFile) logFile->write(platform.clock->now(), tag, text);
+        };
+        const BancoIni banco = BancoIni::load(QDir(options.dir).filePath("Banco.ini"));
+        const AppIni app = AppIni::load(QDir(options.dir).filePath("app.ini"));
+        if (!app.readError().isEmpty()) {
+            printTo(stderr, app.readError());
+            toLog("log", app.readError());
+        }
+        const diagnostics::CheckReport report =
+            diagnostics::RunCheck(diagnostics::CheckContextFor(banco, app, platform.clock));
         for (const QString& line : report.text()) {
             if (mode == Mode::Check) printTo(stdout, line);
-            form.logFile("verificacao", line);
+            toLog("verificacao", line);
         }
         if (mode == Mode::Check) return report.exitCode();
         const QString file = parser.value("diagnostics");
@@ -174,7 +186,7 @@ int main(int argc, char* argv[]) {
         contents.checkOutput = report.text();
         contents.checkExitCode = report.exitCode();
         contents.versions = diagnostics::Versions(VELORIX_VERSION);
-        contents.secrets = form.diagnosticSecrets(report);
+        contents.secrets = diagnostics::BundleSecrets(report, banco, app, {QString::fromLatin1(TForm1::UnlockCode)});
         QString error;
         if (file.isEmpty() || !diagnostics::WriteBundle(file, contents, &error)) {
             printTo(stderr, file.isEmpty() ? QStringLiteral("--diagnostics: falta o nome do arquivo (.tar.gz)")
