@@ -273,6 +273,8 @@ private:
     // view takes once (an in-between minimise could leave the window minimised at start).
     void requestWindowState();
     bool starting_ = false;
+    // An error box of the scheduler's tick is on screen: a tick failing again meanwhile opens none.
+    bool errorBoxOpen_ = false;
     bool listening_ = false;  // this copy answers later copies
     // After a cycle or the store's work: the status file, the Status tab, the tray's tip and icon.
     void publishStatus();
