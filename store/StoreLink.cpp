@@ -2,8 +2,7 @@
 
 #include "base/Crypt.h"
 #include "base/Formats.h"
-#include "erp/ErpQuery.h"
-#include "erp/NoneText.h"
+#include "erp/ErpRows.h"
 #include "store/StoreTables.h"
 
 #include <QDir>
@@ -123,34 +122,18 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
         QList<ProdutoErp> produtos;
         {
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
-            QSqlQuery qryProdutos(erp);
-            qryProdutos.setForwardOnly(true);
-            if (!qryProdutos.prepare(kProdutos)) raiseSql(qryProdutos);
-            // A barcode column in character set NONE is read whole, its text decoded on the way.
-            std::optional<FetchedRows> fetched;
-            if (HasNoneTextColumn(qryProdutos)) {
-                fetched = FetchDecodingNoneText(erp, kProdutos, {});
-            } else if (!qryProdutos.exec()) {
-                raiseSql(qryProdutos);
-            }
-            const QSqlRecord rec = fetched ? fetched->record : qryProdutos.record();
+            ErpRows qryProdutos(erp);
+            qryProdutos.open(kProdutos);
+            const QSqlRecord rec = qryProdutos.record();
             const int qtd = rec.indexOf("QTD_ATUAL");
             const int codbarra = rec.indexOf("CODBARRA");
             // An ERP whose barcode column is CHAR pads it: the padded text matches no store row.
             const bool codbarraChar = codbarra >= 0 && IsCharColumn(rec.field(codbarra));
-            auto add = [&](const QVariant& barcode, const QVariant& quantidade) {
-                QString b = barcode.toString();
+            while (qryProdutos.next()) {
+                QString b = codbarra >= 0 ? qryProdutos.value(codbarra).toString() : QString();
                 if (codbarraChar) b = TrimCharPadding(std::move(b));
-                produtos.append({std::move(b), quantidade});
-            };
-            if (fetched) {
-                for (const auto& row : fetched->rows)
-                    add(codbarra >= 0 ? row[size_t(codbarra)] : QVariant(), qtd >= 0 ? row[size_t(qtd)] : QVariant());
-            } else {
-                while (qryProdutos.next()) add(qryProdutos.value(codbarra), qryProdutos.value(qtd));
-                if (qryProdutos.lastError().isValid()) raiseSql(qryProdutos);
+                produtos.append({std::move(b), qtd >= 0 ? qryProdutos.value(qtd) : QVariant()});
             }
-            qryProdutos.finish();
         }
 
         StockTable cdsContagem(conexao.handle());
@@ -158,6 +141,8 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             cdsContagem.post(p.codbarra, roundHalfEven(p.qtdAtual));
             ++written;
         }
+    } catch (const DbError& e) {
+        throw std::runtime_error((QStringLiteral("Erro  ") + conexao.redacted(e.report())).toStdString());
     } catch (const std::exception& e) {
         throw std::runtime_error(
             (QStringLiteral("Erro  ") + conexao.redacted(QString::fromUtf8(e.what()))).toStdString());
