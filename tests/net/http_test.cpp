@@ -1,6 +1,7 @@
 // The request layer both upload kinds share, against the panel stand-in over HTTPS.
 #include "FormHarness.h"
 #include "PanelSettings.h"
+#include "ScopedEnv.h"
 #include "summary/FormClient.h"
 #include "tools/panel/PanelServer.h"
 #include "uploads/DetailTransport.h"
@@ -9,20 +10,16 @@
 
 using namespace velorix;
 using velorix::panel::PanelServer;
+using velorix::testing::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for one scope.
-struct ScopedEnv {
-    const char* name;
-    explicit ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(name, value); }
-    ~ScopedEnv() { qunsetenv(name); }
-};
 
 // With no "certificado_ca", a panel whose CA the computer trusts through the standard environment
 // (the variables curl's own tool and OpenSSL read) is trusted by both upload kinds; without the
 // variable the same panel is not.
 TEST(HttpTrust, WithoutACaFileTheStandardEnvironmentIsTrusted) {
+    // Whatever CA variables the machine running the tests has are not part of them.
+    ScopedEnv noBundle("CURL_CA_BUNDLE", std::nullopt), noCertFile("SSL_CERT_FILE", std::nullopt);
     velorix::testing::FormHarness h;
     PanelServer panel;
     panel.start();

@@ -2,6 +2,7 @@
 // stand-in, both on loopback.
 #include "FormHarness.h"
 #include "PanelSettings.h"
+#include "ScopedEnv.h"
 #include "TinyProxy.h"
 #include "net/Http.h"
 #include "tools/panel/PanelServer.h"
@@ -15,6 +16,7 @@
 using namespace velorix;
 using velorix::panel::PanelServer;
 using velorix::testing::FormHarness;
+using velorix::testing::ScopedEnv;
 using velorix::testing::TinyProxy;
 
 namespace {
@@ -22,20 +24,6 @@ namespace {
 const QString kUser = QStringLiteral("velorix");
 const QString kPassword = QStringLiteral("PrxSenha-9931");
 const QString kWrongPassword = QStringLiteral("Errada-5521");
-
-// Sets (or, with nullopt, removes) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-        value ? qputenv(name, *value) : qunsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? qputenv(name_, *old_) : qunsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
 
 class Proxy : public ::testing::Test {
 protected:
