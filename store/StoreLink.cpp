@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <optional>
@@ -35,8 +33,6 @@ const QString kProdutos = QStringLiteral(
     "RESTAUTANTE='S' and\r\n"
     "ATIVO='S'");
 
-[[noreturn]] void raiseSql(const QSqlQuery& q) { throw std::runtime_error(q.lastError().text().toStdString()); }
-
 struct ProdutoErp {
     QString codbarra;
     QVariant qtdAtual;
@@ -59,9 +55,8 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
         QString user, base, senha;
         {
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
-            QSqlQuery qryParametro(erp);
-            qryParametro.setForwardOnly(true);
-            if (!qryParametro.exec(kParametro)) raiseSql(qryParametro);
+            ErpRows qryParametro(erp);
+            qryParametro.open(kParametro);
             if (qryParametro.next()) {
                 const QSqlRecord rec = qryParametro.record();
                 auto text = [&](const char* col) {
@@ -72,7 +67,7 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
                 base = text("CATALOGO_BASE");
                 senha = text("CATALOGO_SENHA");
             }
-            qryParametro.finish();
+            qryParametro.close();
         }
 
         const QString server = TrimControl(servidor);
