@@ -174,7 +174,11 @@ void TForm1::buildDocument() {
     Memo1.Text = json;
 }
 
-void TForm1::Label3Click() { insere_dados(); }
+void TForm1::Label3Click() {
+    // Before the run's first document the tab holds the made-up sample: never send that.
+    if (!documentBuilt_) buildDocument();
+    insere_dados();
+}
 
 void TForm1::mensagens(const QString& mensagem) {
     if (chk_notificacao.Checked) platform_.tray->setVisible(true);

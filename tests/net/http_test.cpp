@@ -18,6 +18,8 @@ namespace {
 // (the variables curl's own tool and OpenSSL read) is trusted by both upload kinds; without the
 // variable the same panel is not.
 TEST(HttpTrust, WithoutACaFileTheStandardEnvironmentIsTrusted) {
+    // Whatever CA variables the machine running the tests has are not part of them.
+    ScopedEnv noBundle("CURL_CA_BUNDLE", std::nullopt), noCertFile("SSL_CERT_FILE", std::nullopt);
     velorix::testing::FormHarness h;
     PanelServer panel;
     panel.start();

@@ -119,6 +119,14 @@ TEST_F(Cycle, TitleClickSendsTheDocumentAlone) {
     EXPECT_EQ(h.fakes.connectivity->calls, 0);
     EXPECT_TRUE(f().Memo_log.lines().isEmpty());
     EXPECT_FALSE(f().DataInicio.isValid());
+    // The run's first upload carries the shop's own document, never the tab's start-up sample;
+    // a later click sends the tab as it stands.
+    EXPECT_NE(f().Memo1.Text, "{\"sample\": 1}");
+    EXPECT_EQ(panel.requests()[0].body, bodyOfTheTab());
+    f().Memo1.Text = "{\"edited\": 2}";
+    f().Label3Click();
+    ASSERT_EQ(panel.requests().size(), 2u);
+    EXPECT_EQ(panel.requests()[1].body, bodyOfTheTab());
 }
 
 }  // namespace
