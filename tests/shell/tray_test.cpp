@@ -133,7 +133,7 @@ TEST(Tray, ALaterCopyBringsTheWindowBackOnlyWhereThereIsNoTray) {
 TEST(Tray, TheTipIsTheProgramsNameWithTheLatestStatusOnASecondLine) {
     FormHarness t;
     t.fakes.clock->set(QDateTime(QDate(2026, 12, 10), QTime(9, 5)));
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador");
 
     // the store's work, outside a cycle, publishes at once
@@ -149,7 +149,7 @@ TEST(Tray, TheTipIsTheProgramsNameWithTheLatestStatusOnASecondLine) {
     // the next run starts with the name alone, whatever the status file holds
     t.form.reset();
     t.fakes.tray->toolTip.clear();
-    t.start();
+    t.make();
     EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador");
 }
 
