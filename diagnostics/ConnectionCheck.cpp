@@ -11,7 +11,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
-#include <mysql.h>
+#include <mysqld_error.h>
 #include <openssl/x509_vfy.h>
 
 #include <cerrno>
@@ -281,7 +281,7 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
                 const QDateTime server = ParseHttpDate(again.date);
                 if (server.isValid() && c.clock) skew = c.clock->now().secsTo(server);
             }
-            return {fail(kPainel, CertificateReason(verify, u.host(), c.panel.caFile, skew) + detail), false, date};
+            return {fail(kPainel, CertificateReason(verify, u.host(), c.panel.caFile, skew, c.clockToleranceSecs) + detail), false, date};
         }
         case F::Other:
             return {fail(kPainel, QStringLiteral("%1 não pôde ser contatado%2").arg(where, detail)), false, {}};
@@ -338,10 +338,9 @@ CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
                        .arg(server);
         return fail(kLoja, hint + QStringLiteral(" (%1)").arg(msg));
     }
-    if (mysql_query(s.handle(), "SELECT 1 FROM produto_estoque LIMIT 0") != 0) {
-        const unsigned err = mysql_errno(s.handle());
-        const QString msg = s.redacted(QString::fromUtf8(mysql_error(s.handle())).simplified());
-        if (err == 1146) {  // ER_NO_SUCH_TABLE
+    if (const auto refused = s.probeTable(QStringLiteral("produto_estoque"))) {
+        const QString& msg = refused->message;
+        if (refused->code == ER_NO_SUCH_TABLE) {
             return fail(kLoja, QStringLiteral("a tabela produto_estoque não existe no banco da loja em %1: o estoque "
                                               "não pode ser enviado; peça à revenda que crie a tabela (%2)")
                                    .arg(server, msg));
@@ -350,7 +349,6 @@ CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
                                           "da loja (%2)")
                                .arg(server, msg));
     }
-    if (MYSQL_RES* res = mysql_store_result(s.handle())) mysql_free_result(res);
     return pass(kLoja, QStringLiteral("%1, tabela produto_estoque presente").arg(server));
 }
 
@@ -381,8 +379,8 @@ QDateTime ParseHttpDate(const QByteArray& value) {
 }
 
 QString CertificateReason(long verifyResult, const QString& host, const QString& caFile,
-                          std::optional<qint64> skewSecs) {
-    const bool clockWrong = skewSecs && std::abs(*skewSecs) > 5 * 60;
+                          std::optional<qint64> skewSecs, qint64 toleranceSecs) {
+    const bool clockWrong = skewSecs && std::abs(*skewSecs) > toleranceSecs;
     switch (verifyResult) {
         case X509_V_OK:
         case X509_V_ERR_HOSTNAME_MISMATCH:
