@@ -2,6 +2,7 @@
 
 #include "base/Formats.h"
 #include "base/IniFile.h"
+#include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
 #include "erp/Empresa.h"
 #include "platform/LogFile.h"
@@ -10,6 +11,8 @@
 #include "summary/SampleDocument.h"
 
 #include <QDir>
+
+#include <cstdio>
 
 namespace velorix {
 
@@ -28,6 +31,8 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     Memo1.Text = SampleDocument();
     if (!options_.stateDir.isEmpty()) {
         logFile_ = std::make_unique<LogFile>(options_.stateDir);
+        // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
+        if (!logFile_->isOpen()) std::fprintf(stderr, "%s\n", logFile_->error().toUtf8().constData());
         syncStatus = SyncStatus::load(statusFilePath());
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
@@ -100,7 +105,7 @@ void TForm1::recordOutcome(const QString& routine, const Outcome& outcome) {
 void TForm1::publishStatus() {
     if (const QString path = statusFilePath(); !path.isEmpty()) {
         QString error;
-        if (!QDir().mkpath(options_.stateDir) || !syncStatus.save(path, &error)) {
+        if (!MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) {
             logFile("erro", error.isEmpty() ? QStringLiteral("Unable to create %1").arg(options_.stateDir) : error);
         }
     }

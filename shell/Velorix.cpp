@@ -1,4 +1,5 @@
 // Program entry: the desktop program, and the headless modes of the command line.
+#include "base/PrivateFiles.h"
 #include "base/SettingsDir.h"
 #include "base/StatePaths.h"
 #include "base/SyncStatus.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velorix;
@@ -64,6 +66,8 @@ enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Everything the program makes (settings, log, status, bundle) is for this user alone.
+    ::umask(077);
     Mode mode = Mode::Desktop;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
@@ -139,7 +143,7 @@ int main(int argc, char* argv[]) {
     } else {
         const QString programDir = QCoreApplication::applicationDirPath();
         options.dir = chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), userSettingsDir());
-        QDir().mkpath(options.dir);
+        MakePrivateDir(options.dir);
     }
     options.stateDir = StateDirectory(parser.isSet("dir") ? options.dir : QString());
     QStringList restartArgs;
