@@ -148,4 +148,28 @@ int OpenForAppend(int dirFd, const QString& dirPath, const char* name, QString* 
     return fd;
 }
 
+QStringList DirectoryWarnings(const QStringList& dirs) {
+    QStringList out;
+    QStringList seen;
+    for (const QString& d : dirs) {
+        if (d.isEmpty() || seen.contains(d)) continue;
+        seen << d;
+        struct stat st {};
+        if (::stat(encoded(d).constData(), &st) != 0) continue;
+        if (st.st_uid != ::geteuid()) {
+            out << QStringLiteral("Aviso: a pasta %1 pertence a outro usuário (uid %2), que pode ler e trocar as "
+                                  "configurações e o log do programa: use uma pasta deste usuário")
+                       .arg(d)
+                       .arg(st.st_uid);
+        }
+        if (st.st_mode & S_IWOTH) {
+            out << QStringLiteral("Aviso: a pasta %1 pode ser alterada por qualquer usuário (permissões %2): outra "
+                                  "conta pode trocar as configurações e o log do programa; feche-a com chmod o-w")
+                       .arg(d)
+                       .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 }  // namespace velorix

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace velorix {
 
@@ -26,5 +27,9 @@ bool ReadRegularFile(const QString& path, QByteArray& data, QString* error, bool
 // Opens `name` inside the directory `dirFd` to append to it, creating it 0600, never through a
 // link and only when it is a regular file. -1 with `error` set otherwise.
 int OpenForAppend(int dirFd, const QString& dirPath, const char* name, QString* error);
+
+// A warning for each of `dirs` that another account could read or change the program's files
+// through: a directory owned by another user, or writable by others. Missing ones are skipped.
+QStringList DirectoryWarnings(const QStringList& dirs);
 
 }  // namespace velorix

@@ -33,6 +33,7 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
         logFile_ = std::make_unique<LogFile>(options_.stateDir);
         // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
         if (!logFile_->isOpen()) std::fprintf(stderr, "%s\n", logFile_->error().toUtf8().constData());
+        for (const QString& w : DirectoryWarnings({options_.dir, options_.stateDir})) logFile("aviso", w);
         syncStatus = SyncStatus::load(statusFilePath());
     }
     StatusLines = StatusReport(syncStatus, logFilePath());

@@ -155,6 +155,7 @@ int main(int argc, char* argv[]) {
         for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(kLogFileName))) {
             printTo(stdout, line);
         }
+        for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         return StatusExitCode(status);
     }
 
@@ -166,6 +167,9 @@ int main(int argc, char* argv[]) {
         QObject::connect(&form, &TForm1::logLine, [](const QString& line) { printTo(stderr, line); });
         form.abreConfig();
         const diagnostics::CheckReport report = diagnostics::RunCheck(form.checkContext());
+        if (mode == Mode::Check) {
+            for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
+        }
         for (const QString& line : report.text()) {
             if (mode == Mode::Check) printTo(stdout, line);
             form.logFile("verificacao", line);

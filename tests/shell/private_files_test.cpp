@@ -40,15 +40,15 @@ struct ProgramRun {
     QString output;
 };
 
-// `velorix --sync-once --dir dir`, with a lock of its own; the test's umask (022) is inherited.
-ProgramRun syncOnce(const QString& dir) {
+// `velorix <command> --dir dir`, with a lock of its own; the test's umask (022) is inherited.
+ProgramRun runProgram(const QString& command, const QString& dir) {
     QTemporaryDir runtime, config;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("XDG_CONFIG_HOME", config.path());
     p.setProcessEnvironment(env);
-    p.start(VELORIX_EXE, {"--sync-once", "--dir", dir});
+    p.start(VELORIX_EXE, {command, "--dir", dir});
     EXPECT_TRUE(p.waitForFinished(kWaitMs));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
@@ -56,7 +56,7 @@ ProgramRun syncOnce(const QString& dir) {
 TEST(PrivateFiles, AFirstRunInAnEmptyDirectoryMakesEverythingForTheUserAlone) {
     QTemporaryDir root;
     const QString dir = root.filePath("loja/config");
-    syncOnce(dir);
+    runProgram("--sync-once", dir);
     QStringList seen;
     QDirIterator it(root.filePath("loja"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
@@ -100,12 +100,29 @@ TEST(PrivateFiles, ALinkWhereTheLogOrTheStatusShouldBeIsRefused) {
         const QString link = settings.filePath(QStringLiteral("log/") + c.name);
         ASSERT_TRUE(QFile::link(victim, link));
 
-        const ProgramRun r = syncOnce(settings.path());
+        const ProgramRun r = runProgram("--sync-once", settings.path());
         EXPECT_EQ(readAll(victim), "de outra conta\n");
         EXPECT_TRUE(S_ISLNK(modeOf(link)));
         const QString lines = c.lineInLog ? QString::fromUtf8(readAll(settings.filePath("log/velorix.log"))) : r.output;
         EXPECT_TRUE(lines.contains("Recusado: " + link)) << lines.toStdString();
     }
+}
+
+// A settings directory any account may change is named in the log, by --check and by --status.
+TEST(PrivateFiles, ADirectoryOthersCanChangeIsWarnedAbout) {
+    QTemporaryDir settings;
+    ASSERT_EQ(::chmod(QFile::encodeName(settings.path()).constData(), 0777), 0);
+    const QString warning = "Aviso: a pasta " + settings.path() + " pode ser alterada por qualquer usuário";
+    for (const char* command : {"--check", "--status", "--sync-once"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun r = runProgram(command, settings.path());
+        const QString where = QByteArray(command) == "--sync-once"
+                                  ? QString::fromUtf8(readAll(settings.filePath("log/velorix.log")))
+                                  : r.output;
+        EXPECT_TRUE(where.contains(warning)) << where.toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(settings.path()).constData(), 0700), 0);
+    EXPECT_FALSE(runProgram("--check", settings.path()).output.contains("Aviso: a pasta"));
 }
 
 }  // namespace
