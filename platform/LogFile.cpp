@@ -3,6 +3,7 @@
 #include "base/Formats.h"
 #include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
+#include "base/VisibleText.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ void LogFile::write(const QDateTime& when, const QString& tag, const QString& te
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     const QString head = timeText(when) + " [" + tag + "] ";
     for (const QString& line : text.split(breaks, Qt::SkipEmptyParts)) {
-        const QByteArray bytes = (head + line).toUtf8() + '\n';
+        const QByteArray bytes = (head + VisibleText(line)).toUtf8() + '\n';
         if (size_ > 0 && size_ + std::size_t(bytes.size()) > maxBytes_) {
             rotate();
             if (fd_ < 0) return;

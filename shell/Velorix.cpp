@@ -1,6 +1,7 @@
 // Program entry: the desktop program, and the headless modes of the command line.
 #include "base/PrivateFiles.h"
 #include "base/SettingsDir.h"
+#include "base/VisibleText.h"
 #include "base/StatePaths.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/DiagnosticsBundle.h"
@@ -57,7 +58,7 @@ void quitOnSignals() {
 }
 
 void printTo(FILE* out, const QString& line) {
-    std::fprintf(out, "%s\n", line.toUtf8().constData());
+    std::fprintf(out, "%s\n", VisibleText(line).toUtf8().constData());
     std::fflush(out);
 }
 
