@@ -172,7 +172,10 @@ void applyTls(CURL* curl, const Request& r, HeldStrings& holder) {
     } else {
         curl_easy_setopt(curl, CURLOPT_CAINFO, trust.hasCaInfo ? trust.caInfo.constData() : nullptr);
     }
-    if (r.caFile.isEmpty() && !holder.envDir.isEmpty()) {
+    if (!r.caFile.isEmpty()) {
+        // The named file replaces the system's store: no certificate directory beside it.
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (!holder.envDir.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_CAPATH, holder.envDir.constData());
     } else {
         curl_easy_setopt(curl, CURLOPT_CAPATH, trust.hasCaPath ? trust.caPath.constData() : nullptr);

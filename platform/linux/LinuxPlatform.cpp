@@ -80,6 +80,9 @@ namespace {
 // (a running copy busy in a cycle still takes it: the system queues the connection).
 constexpr char kShowRequest[] = "show\n";
 constexpr int kRequestWaitMs = 3000;
+// A connection that has not sent its request by then is closed: idle ones would hold a
+// descriptor each for as long as the program runs.
+constexpr int kIdleConnectionMs = 5000;
 }  // namespace
 
 LocalSocketChannel::LocalSocketChannel(QString dir)
@@ -114,6 +117,7 @@ bool LocalSocketChannel::listen(const QString& name, std::function<void()> onSho
                 if (line == kShowRequest) QTimer::singleShot(0, server, onShowRequest);
             };
             QObject::connect(socket, &QLocalSocket::readyRead, socket, take);
+            QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
             if (socket->bytesAvailable() > 0) take();
         }
     });

@@ -125,4 +125,20 @@ TEST(PrivateFiles, ADirectoryOthersCanChangeIsWarnedAbout) {
     EXPECT_FALSE(runProgram("--check", settings.path()).output.contains("Aviso: a pasta"));
 }
 
+// A FIFO where a settings or status file should be is refused at once, never waited on.
+TEST(PrivateFiles, AFifoInPlaceOfASettingsFileIsRefusedNotWaitedOn) {
+    QTemporaryDir settings;
+    ASSERT_TRUE(QDir(settings.path()).mkdir("log"));
+    for (const char* name : {"Banco.ini", "app.ini", "log/status.json"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(settings.filePath(name)).constData(), 0600), 0) << name;
+    for (const char* command : {"--status", "--check", "--sync-once"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun r = runProgram(command, settings.path());
+        EXPECT_NE(r.exitCode, -1) << "the program did not end";
+        if (QByteArray(command) == "--sync-once") {
+            EXPECT_TRUE(r.output.contains("não é um arquivo comum")) << r.output.toStdString();
+        }
+    }
+}
+
 }  // namespace
