@@ -3,6 +3,7 @@
 #include "diagnostics/DiagnosticsBundle.h"
 #include "erp/Empresa.h"
 #include "net/Http.h"
+#include "net/Secrets.h"
 #include "store/StoreConnection.h"
 #include "store/StoreLink.h"
 
@@ -157,17 +158,8 @@ struct PanelAddress {
     QString key;  // the app.ini key it comes from
     QString url;
     net::TlsRange tls;
-    std::optional<QString> proxy;
+    net::ProxyRoute proxy;
 };
-
-// The proxy a request takes: the one named, or for nullopt the one the environment names (no_proxy
-// aside); empty for none.
-QString effectiveProxy(const std::optional<QString>& proxy) {
-    if (proxy) return *proxy;
-    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"})
-        if (!qEnvironmentVariableIsEmpty(v)) return qEnvironmentVariable(v);
-    return {};
-}
 
 QString origin(const QUrl& u) {
     return u.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() +
@@ -208,14 +200,9 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
     r.proxy = a.proxy;
     const net::ProbeResult p = net::Probe(r);
     const QString where = hostPort(u);
-    const bool viaProxy = !effectiveProxy(a.proxy).isEmpty();
+    const bool viaProxy = !a.proxy.direct();
     // libcurl quotes a proxy address it cannot read, password and all.
-    QString error = p.error.simplified();
-    if (const QString pw = UrlPassword(effectiveProxy(a.proxy)); !pw.isEmpty()) {
-        error.replace(pw, QLatin1String("***"));
-        if (const QString decoded = QUrl::fromPercentEncoding(pw.toUtf8()); !decoded.isEmpty())
-            error.replace(decoded, QLatin1String("***"));
-    }
+    const QString error = net::WithoutUrlPassword(p.error.simplified(), a.proxy.url);
     const QString detail = QStringLiteral(" (%1)").arg(error);
     using F = net::ProbeFailure;
     switch (p.failure) {
@@ -233,30 +220,31 @@ PanelResult checkPanel(const CheckContext& c, const PanelAddress& a) {
                     {}};
         case F::ResolveProxy:
             if (error.contains(QLatin1String("syntax"), Qt::CaseInsensitive)) {
-                return {fail(kPainel, QStringLiteral("o endereço do proxy não pôde ser lido: confira a chave proxy do "
-                                                     "app.ini (caracteres como # ou @ na senha vão como %23 e %40)%1")
-                                          .arg(detail)),
+                return {fail(kPainel, QStringLiteral("o endereço do proxy não pôde ser lido (%1): %2 (caracteres "
+                                                     "como # ou @ na senha vão como %23 e %40)%3")
+                                          .arg(a.proxy.name(), a.proxy.advice(), detail)),
                         false,
                         {}};
             }
             return {
-                fail(kPainel, QStringLiteral("o nome do proxy não foi encontrado: confira a chave proxy do app.ini%1")
-                                  .arg(detail)),
+                fail(kPainel, QStringLiteral("o nome do proxy não foi encontrado (%1): %2%3")
+                                  .arg(a.proxy.name(), a.proxy.advice(), detail)),
                 false,
                 {}};
         case F::Connect:
             return {
-                fail(kPainel, (viaProxy ? QStringLiteral("sem conexão com o proxy ou com %1: confira a chave proxy "
-                                                         "do app.ini e se o painel está no ar%2")
-                                        : QStringLiteral("%1 recusou a conexão ou não está ao alcance: verifique se "
-                                                         "o painel está no ar, a internet e o firewall%2"))
-                                  .arg(where, detail)),
+                fail(kPainel, viaProxy ? QStringLiteral("sem conexão com o proxy ou com %1 (%2): %3 e se o painel "
+                                                        "está no ar%4")
+                                             .arg(where, a.proxy.name(), a.proxy.advice(), detail)
+                                       : QStringLiteral("%1 recusou a conexão ou não está ao alcance: verifique se "
+                                                        "o painel está no ar, a internet e o firewall%2")
+                                             .arg(where, detail)),
                 false,
                 {}};
         case F::Proxy:
-            return {fail(kPainel, QStringLiteral("o proxy recusou a conexão com %1: confira a chave proxy do app.ini "
-                                                 "(endereço, usuário e senha)%2")
-                                      .arg(where, detail)),
+            return {fail(kPainel, QStringLiteral("o proxy recusou a conexão com %1 (%2): %3 (endereço, usuário e "
+                                                 "senha)%4")
+                                      .arg(where, a.proxy.name(), a.proxy.advice(), detail)),
                     false,
                     {}};
         case F::Timeout:
@@ -456,12 +444,11 @@ CheckReport RunCheck(const CheckContext& c) {
         report.lines << fail(kPainel, QStringLiteral("o endereço do envio do resumo está vazio (chave api do "
                                                      "app.ini): sem ele nenhum ciclo envia nada"));
     }
-    if (!api.isEmpty()) addresses << PanelAddress{"api", api, net::TlsRange::From12, c.panel.formProxy()};
-    // The detail uploads' address too when it leads elsewhere: another server, or another proxy.
-    const bool sameWay = !api.isEmpty() && origin(QUrl(base)) == origin(QUrl(api)) &&
-                         effectiveProxy(c.panel.detailProxy()) == effectiveProxy(c.panel.formProxy());
+    if (!api.isEmpty()) addresses << PanelAddress{"api", api, net::TlsRange::From12, c.panel.proxyFor(api)};
+    // The detail uploads' address too when it leads to another server.
+    const bool sameWay = !api.isEmpty() && origin(QUrl(base)) == origin(QUrl(api));
     if (!base.isEmpty() && !sameWay)
-        addresses << PanelAddress{"novoenvio", base, net::TlsRange::Only12, c.panel.detailProxy()};
+        addresses << PanelAddress{"novoenvio", base, net::TlsRange::Only12, c.panel.proxyFor(base)};
     QByteArray date;
     bool answered = false;
     for (const PanelAddress& a : addresses) {

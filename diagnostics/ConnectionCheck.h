@@ -39,7 +39,7 @@ struct CheckContext {
     BancoIni banco;            // Banco.ini as it is on disk now
     QString summaryUrl;        // app.ini "api"
     // The endpoint base ("novoenvio"), the CA file and the proxy: each address is probed the way
-    // its uploads go (formProxy() for "api", detailProxy() for "novoenvio").
+    // its uploads go (proxyFor() its own address).
     net::PanelSettings panel;
     bool storeOn = false;  // "Ativar Catalogo"
     QString storeServer;   // app.ini "catalogo_servidor"

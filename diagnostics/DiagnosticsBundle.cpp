@@ -1,6 +1,7 @@
 #include "diagnostics/DiagnosticsBundle.h"
 
 #include "base/StatePaths.h"
+#include "net/Secrets.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -110,17 +111,6 @@ QString RemoveSecrets(const QString& text, QStringList secrets) {
     return out;
 }
 
-QString UrlPassword(const QString& url) {
-    const QString u = url.trimmed();
-    const qsizetype scheme = u.indexOf(QLatin1String("://"));
-    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
-    // The last "@": a password typed with a bare "@" in it is still taken whole.
-    const qsizetype at = u.lastIndexOf(QLatin1Char('@'));
-    const qsizetype colon = u.indexOf(QLatin1Char(':'), start);
-    if (at < start || colon < 0 || colon > at) return {};
-    return u.mid(colon + 1, at - colon - 1);
-}
-
 QByteArray RedactSettings(const QByteArray& text) {
     static const QRegularExpression keyLine(QStringLiteral("^(\\s*)([^=;#\\[\\s][^=]*?)(\\s*=\\s*)(.*?)(\\r?)$"));
     QStringList lines = QString::fromUtf8(text).split('\n');
@@ -131,10 +121,9 @@ QByteArray RedactSettings(const QByteArray& text) {
         QString value = m.captured(4);
         if (secretKey().match(key).hasMatch()) {
             value = QStringLiteral("***");
-        } else if (const QString pw = UrlPassword(value); !pw.isEmpty()) {
+        } else if (!net::UrlPassword(value).isEmpty()) {
             // A password in a URL (the proxy's): the user and the host stay, they help the diagnosis.
-            const qsizetype at = value.lastIndexOf(':' + pw + '@');
-            if (at >= 0) value.replace(at + 1, pw.size(), QStringLiteral("***"));
+            value = net::MaskUrlPassword(value);
         } else {
             continue;
         }

@@ -31,9 +31,6 @@ QString RemoveSecrets(const QString& text, QStringList secrets);
 // Comments, order and every other line are kept as they are.
 QByteArray RedactSettings(const QByteArray& text);
 
-// The password of a "scheme://user:password@host" URL; empty when it has none.
-QString UrlPassword(const QString& url);
-
 // Writes the archive to `file` (replaced whole, never left half written). False with `error` set
 // when it cannot.
 bool WriteBundle(const QString& file, const BundleContents& contents, QString* error);

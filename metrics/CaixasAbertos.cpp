@@ -74,12 +74,9 @@ void uConsultas::CXAbertos(ErpQuery& Qry, int CodContas) {
     Qry.close();
     Qry.clearSql();
     Qry.addSql(QString::fromLatin1(kCaixaAberto));
-    // A key of 0 or below is a register like any other, not "all of them": without a filter the
-    // first register of the whole table would be read in its place. Such a key reads no row.
-    if (CodContas > 0)
-        Qry.addSql(QStringLiteral("where (c.codigo=%1)").arg(CodContas));
-    else
-        Qry.addSql(QStringLiteral("where (1=0)"));
+    // Every key reads its own row, 0 and below included: without the filter the first register of
+    // the whole table would be read in its place. A key that matches no row reads as all NULL.
+    Qry.addSql(QStringLiteral("where (c.codigo=%1)").arg(CodContas));
     Qry.open();
 
     const RegionalSettings rs = regional();

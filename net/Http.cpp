@@ -1,7 +1,8 @@
 #include "net/Http.h"
 
+#include "net/Secrets.h"
+
 #include <QStringDecoder>
-#include <QUrl>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -92,44 +93,13 @@ struct DefaultTrust {
     }
 };
 
-// Where the password of a proxy address sits, [first, second); first < 0 when it has none.
-std::pair<qsizetype, qsizetype> proxyPasswordSpan(const QString& proxy) {
-    const qsizetype scheme = proxy.indexOf(QLatin1String("://"));
-    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
-    // The last "@": a password typed with a bare "@" in it is still masked whole.
-    const qsizetype at = proxy.lastIndexOf(QLatin1Char('@'));
-    if (at < start) return {-1, -1};
-    const qsizetype colon = proxy.indexOf(QLatin1Char(':'), start);
-    if (colon < 0 || colon > at) return {-1, -1};
-    return {colon + 1, at};
-}
-
-// libcurl quotes a proxy address, password included, when it cannot parse it.
-QString withoutProxyPassword(QString message, const QString& proxy) {
-    if (proxy.isEmpty()) return message;
-    message.replace(proxy, MaskProxyPassword(proxy));
-    if (const auto [first, end] = proxyPasswordSpan(proxy); end > first) {
-        const QString password = proxy.mid(first, end - first);
-        message.replace(password, QLatin1String("***"));
-        const QString decoded = QUrl::fromPercentEncoding(password.toUtf8());
-        if (!decoded.isEmpty()) message.replace(decoded, QLatin1String("***"));
-    }
-    return message;
-}
-
-// The message of a failed request. A failure at a named proxy says so: libcurl names no proxy
-// when the proxy refuses the connection ("Failed to connect to 10.0.0.1 port 3128"), which reads
-// as if the panel were down.
+// The message of a failed request, without the proxy's password. A failure at the proxy says so:
+// libcurl names no proxy when the proxy refuses the connection ("Failed to connect to 10.0.0.1
+// port 3128"), which reads as if the panel were down.
 std::string failureMessage(CURL* curl, CURLcode rc, const Request& r, const QString& raw) {
-    if (!r.proxy) {
-        QString message = raw;
-        for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
-            message = withoutProxyPassword(message, qEnvironmentVariable(name).trimmed());
-        }
-        return message.toStdString();
-    }
-    if (r.proxy->isEmpty()) return raw.toStdString();
-    QString message = withoutProxyPassword(raw, *r.proxy);
+    if (r.proxy.direct()) return raw.toStdString();
+    // libcurl quotes a proxy address, password included, when it cannot parse it.
+    QString message = WithoutUrlPassword(raw, r.proxy.url);
     long tunnel = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
     curl_off_t connected = 0;
@@ -141,8 +111,7 @@ std::string failureMessage(CURL* curl, CURLcode rc, const Request& r, const QStr
                          (tunnel != 0 && (tunnel < 200 || tunnel > 299)) ||
                          message.contains(QLatin1String("proxy"), Qt::CaseInsensitive);
     if (atProxy) {
-        message = QStringLiteral("Falha no proxy %1 (confira a chave proxy do app.ini): %2")
-                      .arg(MaskProxyPassword(*r.proxy), message);
+        message = QStringLiteral("Falha no %1 (%2): %3").arg(r.proxy.name(), r.proxy.advice(), message);
     }
     return message.toStdString();
 }
@@ -186,15 +155,14 @@ void applyTls(CURL* curl, const Request& r, HeldStrings& holder) {
 // whole-request limits and the certificate checks.
 void applyCommon(CURL* curl, const Request& r, const QString& url, HeldStrings& held) {
     held.url = url.toUtf8();
-    held.proxy = r.proxy ? r.proxy->toUtf8() : QByteArray();
+    held.proxy = r.proxy.url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, held.url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    // No proxy option at all leaves libcurl reading the standard environment variables.
-    curl_easy_setopt(curl, CURLOPT_PROXY, r.proxy ? held.proxy.constData() : nullptr);
-    // A proxy named for the panel carries every request: no_proxy in the environment (often
-    // 127.0.0.1, localhost and the local network) must not send some of them around it.
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, r.proxy && !r.proxy->isEmpty() ? "" : nullptr);
+    // Always set, so libcurl never reads the environment on its own: "" is direct. The route was
+    // decided already, no_proxy included, and what the messages say is what was done.
+    curl_easy_setopt(curl, CURLOPT_PROXY, held.proxy.constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, r.limits.connectMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, r.limits.totalMs);
@@ -303,12 +271,6 @@ Session::~Session() {
 }
 
 Answer Session::post(const Request& request) { return perform(curl_, request); }
-
-QString MaskProxyPassword(const QString& proxy) {
-    const auto [first, end] = proxyPasswordSpan(proxy);
-    if (first < 0) return proxy;
-    return proxy.left(first) + QLatin1String("***") + proxy.mid(end);
-}
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "net/Proxy.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -49,10 +51,9 @@ struct Request {
     Limits limits;
     // PEM bundle trusted for the server's certificate; empty: the system's trust store.
     QString caFile;
-    // Empty: direct; a URL: through that proxy, whatever the environment's no_proxy says; nullopt:
-    // the standard environment (https_proxy, no_proxy...). A failure at a named proxy says so,
-    // with its password masked.
-    std::optional<QString> proxy = QString();
+    // Direct, or through that proxy (the environment is never read here: see ResolveProxy). A
+    // failure at the proxy names it and where it came from, with its password masked.
+    ProxyRoute proxy;
 };
 
 struct Answer {
@@ -94,10 +95,6 @@ public:
 private:
     CURL* curl_ = nullptr;
 };
-
-// A proxy address fit to be shown: the password of "scheme://user:password@host:port" replaced
-// by "***"; an address without one is returned as it is.
-QString MaskProxyPassword(const QString& proxy);
 
 // How a probe of a server ended, by the step that failed.
 enum class ProbeFailure {

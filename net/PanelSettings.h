@@ -3,9 +3,9 @@
 // the detail uploads) and the connection check read.
 
 #include "net/Http.h"
+#include "net/Proxy.h"
 
 #include <QString>
-#include <optional>
 
 namespace velorix::net {
 
@@ -14,17 +14,11 @@ struct PanelSettings {
     QString endpointBase;
     // PEM bundle trusted instead of the system's store (app.ini "certificado_ca").
     QString caFile;
-    // The proxy every request to the panel goes through (app.ini "proxy", for example
-    // http://user:password@10.0.0.1:3128); empty when none is set.
+    // app.ini "proxy" as set: empty for direct, "sistema" for the environment's, or an address
+    // such as http://user:password@10.0.0.1:3128 (see ResolveProxy).
     QString proxy;
-    // What the form uploads (summary upload, sign-up) pass as net::Request::proxy: the set proxy,
-    // else direct, as they always went.
-    std::optional<QString> formProxy() const { return proxy; }
-    // What the detail uploads pass: the set proxy, else the standard environment (https_proxy,
-    // no_proxy).
-    std::optional<QString> detailProxy() const {
-        return proxy.isEmpty() ? std::nullopt : std::optional<QString>(proxy);
-    }
+    // The route of a request to `url`, the same for every request to the panel.
+    ProxyRoute proxyFor(const QString& url) const { return ResolveProxy(proxy, url); }
     // The summary upload and the company sign-up.
     Limits summary{15000, 0, 120000};
     // Each detail upload: a silent panel must not hang the cycle, and an answer trickling in

@@ -4,6 +4,8 @@
 #include "base/Crypt.h"
 #include "base/IniFile.h"
 #include "diagnostics/DiagnosticsBundle.h"
+#include "net/Proxy.h"
+#include "net/Secrets.h"
 #include "store/StoreConnection.h"
 #include "store/StoreLink.h"
 
@@ -39,7 +41,9 @@ QStringList TForm1::diagnosticSecrets(const diagnostics::CheckReport& report) co
         s << CryptText("D", b.pass);
     } catch (const std::exception&) {}
     s << QString::fromLatin1(UnlockCode) << QString::fromUtf8(StoreConnection::BuiltInPassword);
-    s << diagnostics::UrlPassword(IniFile::load(settingsPath("app.ini")).readString("config", "proxy", ""));
+    // The proxy's password, from app.ini or from the environment (proxy=sistema).
+    s << net::UrlPassword(IniFile::load(settingsPath("app.ini")).readString("config", "proxy", ""));
+    for (const QString& v : net::ProxyVariables()) s << net::UrlPassword(qEnvironmentVariable(v.toLatin1().constData()));
     s.removeAll(QString());
     s.removeDuplicates();
     return s;

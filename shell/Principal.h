@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -131,6 +132,7 @@ public:
     QString Label10FontColor;     // empty: the design colour; "#0000FF" once an order notice is shown
     qint64 pedidosPendentes = 0;  // rows of the last order watch
     qint64 produtosEnviados = 0;  // products written by the last stock push
+    QSet<QString> sharedBarcodesLogged;  // a barcode several products share is logged once a run
 
     // Runs a handler as the event loop would: an error that escapes it reaches the default
     // error display and the program goes on.

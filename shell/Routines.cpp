@@ -148,8 +148,32 @@ void TForm1::Buscar_catalogo() {
 
 void TForm1::enviarprodutos() {
     storeWork(*this, "estoque", [this]() -> std::optional<Outcome> {
-        if (!store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, produtosEnviados)) {
-            return std::nullopt;
+        store::StockPush push;
+        bool online = false;
+        try {
+            online = store::PushStock(ConexaoCATALOGO, Conexao_.database(), *platform_.connectivity, push);
+        } catch (const std::exception&) {
+            produtosEnviados = push.written;  // what was written before the failure
+            throw;
+        }
+        if (!online) return std::nullopt;
+        produtosEnviados = push.written;
+        if (push.withoutBarcode > 0) {
+            logFile("loja", QStringLiteral("%1 produto(s) sem código de barras não foram enviados ao estoque da loja: "
+                                           "cadastre o código de barras deles no ERP")
+                                .arg(push.withoutBarcode));
+        }
+        for (const store::SharedBarcode& shared : push.shared) {
+            if (sharedBarcodesLogged.contains(shared.barcode)) continue;
+            sharedBarcodesLogged.insert(shared.barcode);
+            QStringList keys;
+            for (qint64 k : shared.products) keys << QString::number(k);
+            logFile("loja", QStringLiteral("O código de barras %1 está em %2 produtos do ERP (%3): só o produto %4 vai "
+                                           "ao estoque da loja; corrija o cadastro no ERP")
+                                .arg(shared.barcode)
+                                .arg(shared.products.size())
+                                .arg(keys.join(QStringLiteral(", ")))
+                                .arg(shared.products.first()));
         }
         logFile("loja", QStringLiteral("%1 produto(s) enviados ao estoque da loja").arg(produtosEnviados));
         return Outcome{true, produtosEnviados, {}};

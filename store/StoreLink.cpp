@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -31,7 +33,7 @@ const QString kParametro = QStringLiteral(
     "from config");
 
 const QString kProdutos = QStringLiteral(
-    "select QTD_ATUAL, CODBARRA from Produto\r\n"
+    "select QTD_ATUAL, CODBARRA, CODIGO from Produto\r\n"
     "where\r\n"
     "RESTAUTANTE='S' and\r\n"
     "ATIVO='S'");
@@ -41,6 +43,7 @@ const QString kProdutos = QStringLiteral(
 struct ProdutoErp {
     QString codbarra;
     QVariant qtdAtual;
+    qint64 codigo = 0;
 };
 
 }  // namespace
@@ -119,14 +122,15 @@ std::optional<WatchResult> WatchOrders(const OrderWatch& w) {
     }
 }
 
-bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, qint64& written) {
+bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, StockPush& result) {
     if (!connectivity.isOnline()) return false;
-    written = 0;
+    result = {};
     try {
         conexao.setParam(StoreParam::CharacterSet, "UTF8");
         if (!conexao.connected()) conexao.open();
 
-        // The ERP products, read whole so the ERP transaction ends before the store is written.
+        // The ERP products, read whole so the ERP transaction ends before the store is written;
+        // one per barcode, in the order the ERP returns them.
         QList<ProdutoErp> produtos;
         {
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
@@ -143,18 +147,47 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             const QSqlRecord rec = fetched ? fetched->record : qryProdutos.record();
             const int qtd = rec.indexOf("QTD_ATUAL");
             const int codbarra = rec.indexOf("CODBARRA");
+            const int codigo = rec.indexOf("CODIGO");
             // An ERP whose barcode column is CHAR pads it: the padded text matches no store row.
             const bool codbarraChar = codbarra >= 0 && IsCharColumn(rec.field(codbarra));
-            auto add = [&](const QVariant& barcode, const QVariant& quantidade) {
+            QHash<QString, qsizetype> byBarcode;
+            QHash<QString, qsizetype> sharedAt;
+            auto add = [&](const QVariant& barcode, const QVariant& quantidade, const QVariant& key) {
                 QString b = barcode.toString();
                 if (codbarraChar) b = TrimCharPadding(std::move(b));
-                produtos.append({std::move(b), quantidade});
+                // Without a barcode every such product would land on one store row (the store's
+                // text comparison ignores trailing blanks, so a blank one too).
+                if (b.trimmed().isEmpty()) {
+                    ++result.withoutBarcode;
+                    return;
+                }
+                const qint64 k = key.toLongLong();
+                const auto found = byBarcode.constFind(b);
+                if (found == byBarcode.cend()) {
+                    byBarcode.insert(b, produtos.size());
+                    produtos.append({std::move(b), quantidade, k});
+                    return;
+                }
+                // One store row per barcode: the product with the smallest key is the one written.
+                ProdutoErp& kept = produtos[*found];
+                auto at = sharedAt.constFind(b);
+                if (at == sharedAt.cend()) {
+                    at = sharedAt.insert(b, result.shared.size());
+                    result.shared.append({b, {kept.codigo}});
+                }
+                QList<qint64>& keys = result.shared[*at].products;
+                keys.insert(std::lower_bound(keys.begin(), keys.end(), k), k);
+                if (k < kept.codigo) {
+                    kept.qtdAtual = quantidade;
+                    kept.codigo = k;
+                }
             };
+            auto cell = [](const std::vector<QVariant>& row, int i) { return i >= 0 ? row[size_t(i)] : QVariant(); };
             if (fetched) {
-                for (const auto& row : fetched->rows)
-                    add(codbarra >= 0 ? row[size_t(codbarra)] : QVariant(), qtd >= 0 ? row[size_t(qtd)] : QVariant());
+                for (const auto& row : fetched->rows) add(cell(row, codbarra), cell(row, qtd), cell(row, codigo));
             } else {
-                while (qryProdutos.next()) add(qryProdutos.value(codbarra), qryProdutos.value(qtd));
+                while (qryProdutos.next())
+                    add(qryProdutos.value(codbarra), qryProdutos.value(qtd), qryProdutos.value(codigo));
                 if (qryProdutos.lastError().isValid()) raiseSql(qryProdutos);
             }
             qryProdutos.finish();
@@ -163,7 +196,7 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
         StockTable cdsContagem(conexao.handle());
         for (const ProdutoErp& p : produtos) {
             cdsContagem.post(p.codbarra, roundHalfEven(p.qtdAtual));
-            ++written;
+            ++result.written;
         }
     } catch (const std::exception& e) {
         throw std::runtime_error(

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "store/StoreConnection.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -51,10 +52,23 @@ struct WatchResult {
 // std::runtime_error "Erro de conexão com o banco de dados do servidor <reason>".
 std::optional<WatchResult> WatchOrders(const OrderWatch& w);
 
-// enviarprodutos: every active store product of the ERP written to `produto_estoque`; false when
-// the computer is offline. `written` counts the products written so far, also when a write fails.
-// Throws std::runtime_error "Erro  <reason>".
-bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, qint64& written);
+// A barcode several ERP products carry: the store has one row for it.
+struct SharedBarcode {
+    QString barcode;
+    QList<qint64> products;  // their keys, smallest first: the first is the one written
+};
+
+// What one stock push did.
+struct StockPush {
+    qint64 written = 0;         // products written so far, also when a write fails
+    qint64 withoutBarcode = 0;  // products left out: an empty, blank or NULL barcode names no row
+    QList<SharedBarcode> shared;
+};
+
+// enviarprodutos: every active store product of the ERP written to `produto_estoque`, once per
+// barcode (the product with the smallest key) and never without one; false when the computer is
+// offline. Throws std::runtime_error "Erro  <reason>".
+bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, StockPush& result);
 
 // The order alert when app.ini names none: toque.wav beside the program, or in ../share/velorix
 // once installed.

@@ -14,7 +14,7 @@ QString FormClient::post(const QString& url, const QList<std::pair<QString, QStr
     r.tls = net::TlsRange::From12;
     r.limits = panel.summary;
     r.caFile = panel.caFile;
-    r.proxy = panel.formProxy();
+    r.proxy = panel.proxyFor(url);
     return session_.post(r).text;
 }
 

@@ -13,7 +13,7 @@ QString PostJson(const QString& url, const QByteArray& body, const net::PanelSet
     r.tls = bestSeller ? net::TlsRange::From10To12 : net::TlsRange::Only12;
     r.limits = bestSeller ? panel.bestSeller : panel.detail;
     r.caFile = panel.caFile;
-    r.proxy = panel.detailProxy();
+    r.proxy = panel.proxyFor(url);
     return net::Post(r).text;
 }
 

@@ -1,5 +1,6 @@
-// The JSON text writer: whatever texts and numbers go in, the document is valid UTF-8 JSON that
-// parses back to the same texts and numbers (15 significant digits).
+// The JSON text writer: whatever texts and numbers go in, the document is valid UTF-8 JSON, by a
+// strict reading of the grammar too, that parses back to the same texts and numbers (15 significant
+// digits).
 #include "fuzz/targets/FuzzCheck.h"
 #include "uploads/JsonText.h"
 
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -56,6 +59,109 @@ QString throughUtf8(const QString& s) {
 bool sameText(const QString& written, const QString& parsed) {
     return parsed == written || (written.startsWith(QChar(0xFEFF)) && parsed == written.mid(1));
 }
+
+// The grammar of JSON read byte by byte, strictly: Qt's parser takes raw control characters inside
+// strings (a NUL included), which other readers refuse, so a round trip through it alone would not
+// notice one. Returns the offset of the first byte that breaks the grammar, or -1.
+class StrictJson {
+public:
+    explicit StrictJson(const QByteArray& text) : b_(text.constData()), n_(text.size()) {}
+
+    qsizetype firstError() {
+        space();
+        if (!value(0)) return i_;
+        space();
+        return i_ == n_ ? -1 : i_;
+    }
+
+private:
+    int peek() const { return i_ < n_ ? static_cast<unsigned char>(b_[i_]) : -1; }
+    bool take(char c) {
+        if (peek() != static_cast<unsigned char>(c)) return false;
+        ++i_;
+        return true;
+    }
+    void space() {
+        while (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r') ++i_;
+    }
+    bool digits() {
+        const qsizetype start = i_;
+        while (peek() >= '0' && peek() <= '9') ++i_;
+        return i_ > start;
+    }
+    bool literal(const char* word) {
+        for (const char* w = word; *w; ++w)
+            if (!take(*w)) return false;
+        return true;
+    }
+    bool number() {
+        take('-');
+        if (!take('0') && !digits()) return false;
+        if (take('.') && !digits()) return false;
+        if (take('e') || take('E')) {
+            if (!take('+')) take('-');
+            if (!digits()) return false;
+        }
+        return true;
+    }
+    bool string() {
+        if (!take('"')) return false;
+        for (;;) {
+            const int c = peek();
+            if (c < 0x20) return false;  // the end, or a raw control character
+            ++i_;
+            if (c == '"') return true;
+            if (c != '\\') continue;
+            const int e = peek();
+            ++i_;
+            if (e == 'u') {
+                for (int k = 0; k < 4; ++k, ++i_)
+                    if (peek() < 0 || !std::isxdigit(peek())) return false;
+            } else if (e <= 0 || !std::strchr("\"\\/bfnrt", e)) {
+                --i_;
+                return false;
+            }
+        }
+    }
+    bool value(int depth) {
+        if (depth > 1000) return false;
+        switch (peek()) {
+            case '{':
+                ++i_;
+                space();
+                if (take('}')) return true;
+                do {
+                    space();
+                    if (!string()) return false;
+                    space();
+                    if (!take(':')) return false;
+                    space();
+                    if (!value(depth + 1)) return false;
+                    space();
+                } while (take(','));
+                return take('}');
+            case '[':
+                ++i_;
+                space();
+                if (take(']')) return true;
+                do {
+                    space();
+                    if (!value(depth + 1)) return false;
+                    space();
+                } while (take(','));
+                return take(']');
+            case '"': return string();
+            case 't': return literal("true");
+            case 'f': return literal("false");
+            case 'n': return literal("null");
+            default: return number();
+        }
+    }
+
+    const char* b_;
+    qsizetype n_;
+    qsizetype i_ = 0;
+};
 
 struct Open {
     bool object;
@@ -184,6 +290,11 @@ int FuzzJsonText(const uint8_t* data, size_t size) {
     (void)decoded;
 
     if (std::getenv("FUZZ_DUMP")) std::fprintf(stderr, "%s\n", out.constData());
+    const qsizetype bad = StrictJson(out).firstError();
+    if (bad >= 0)
+        std::fprintf(stderr, "not JSON at byte %lld: \"%s\"\n", static_cast<long long>(bad),
+                     out.mid(std::max<qsizetype>(0, bad - 16), 32).toHex(' ').constData());
+    FUZZ_CHECK(bad < 0);
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(out, &err);
     if (err.error != QJsonParseError::NoError) std::fprintf(stderr, "%s\n", qPrintable(err.errorString()));

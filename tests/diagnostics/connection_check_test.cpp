@@ -5,6 +5,7 @@
 #include "FormHarness.h"
 #include "PanelSettings.h"
 #include "PrivateFirebird.h"
+#include "ScopedEnv.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <functional>
+#include <list>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -134,6 +136,13 @@ PanelOptions expiredCertificate() {
     return o;
 }
 
+// Issued for tomorrow: it looks not yet valid.
+PanelOptions futureCertificate() {
+    PanelOptions o;
+    o.certificate.validFrom = std::chrono::hours(24);
+    return o;
+}
+
 PanelOptions plainHttp() {
     PanelOptions o;
     o.https = false;
@@ -169,6 +178,15 @@ const Case kCases[] = {
      QStringLiteral("não contém")},
     {"expired certificate, right clock", expiredCertificate(), true, none, "Painel", false,
      QStringLiteral("o certificado do painel venceu")},
+    // The common case of a certificate that looks not yet valid: this computer's clock is behind (two
+    // days less half a minute, so the whole minutes hold while the check runs).
+    {"certificate not yet valid, clock behind", futureCertificate(), true,
+     [](CheckContext& c, StoreDb&, ErpFixture&) {
+         c.clock = std::make_shared<fakes::FakeClock>(QDateTime::currentDateTime().addSecs(-2 * 86400 + 30));
+     },
+     "Painel", false,
+     QStringLiteral("o certificado do painel parece ainda não válido porque o relógio deste computador está 2880 "
+                    "minuto(s) atrasado em relação ao painel: acerte a data")},
     {"plain http", plainHttp(), false, none, "Painel", true, QStringLiteral("NÃO é criptografada")},
     {"clock ten minutes ahead", std::nullopt, true,
      [](CheckContext& c, StoreDb&, ErpFixture&) {
@@ -240,6 +258,44 @@ TEST_F(ConnectionCheck, EachBrokenPartFailsItsOwnLineWithTheReason) {
         if (own) expectNothingPosted(*own);
         store.reset();
     }
+}
+
+// The panel is probed the way the uploads go: without the proxy key the environment's proxy is
+// neither used nor blamed; with proxy=sistema it is used, and named with its password masked.
+TEST_F(ConnectionCheck, TheEnvironmentsProxyIsUsedAndNamedOnlyWithSistema) {
+    const int refused = FreeLoopbackPort();
+    const QString proxy = QStringLiteral("http://tec:%1@127.0.0.1:%2").arg(kProxyPasswords[0]).arg(refused);
+    std::list<ScopedEnv> env;
+    for (const char* name : {"HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        env.emplace_back(name, std::nullopt);
+    env.emplace_back("https_proxy", proxy.toUtf8());
+    const struct {
+        QString setting;
+        bool ok;
+        QString reason;
+    } cases[] = {
+        {QString(), true, QStringLiteral("127.0.0.1:%1 responde, certificado válido").arg(panel->port())},
+        {QStringLiteral("sistema"), false,
+         QStringLiteral("sem conexão com o proxy ou com 127.0.0.1:%1 (proxy do ambiente "
+                        "https_proxy=http://tec:***@127.0.0.1:%2): confira a variável https_proxy do ambiente, "
+                        "escolhida pela chave proxy=sistema do app.ini e se o painel está no ar")
+             .arg(panel->port())
+             .arg(refused)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.setting.toStdString());
+        CheckContext c = context();
+        c.panel.proxy = k.setting;
+        const CheckReport r = RunCheck(c);
+        const QString all = r.text().join('\n');
+        const diagnostics::CheckLine* line = lineOf(r, "Painel");
+        ASSERT_TRUE(line) << all.toStdString();
+        EXPECT_EQ(line->ok, k.ok) << all.toStdString();
+        EXPECT_TRUE(line->text.contains(k.reason)) << all.toStdString();
+        EXPECT_EQ(all.contains("proxy"), !k.ok) << all.toStdString();
+        EXPECT_FALSE(all.contains(kProxyPasswords[0])) << all.toStdString();
+    }
+    expectNothingPosted(*panel);
 }
 
 TEST(ConnectionCheckErpDown, AStoppedErpServerFailsTheErpLineAndLeavesTheStoreUnchecked) {

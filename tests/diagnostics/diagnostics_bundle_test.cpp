@@ -1,6 +1,7 @@
 // `velorix --check` and `velorix --diagnostics FILE` as a technician runs them: the built program
 // over the real servers, the archive opened with tar, and no secret inside it.
 #include "CheckFixture.h"
+#include "base/SyncStatus.h"
 #include "diagnostics/DiagnosticsBundle.h"
 #include "shell/Principal.h"
 #include "store/StoreConnection.h"
@@ -112,7 +113,10 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     const QString leak = "2026-12-10T14:32:05-03:00 [log] " + secrets.join(" / ") + " codigo " + unlock + "\n";
     writeFile(settings, "log/velorix.log", leak.toUtf8());
     writeFile(settings, "log/velorix.1.log", "2026-12-09T10:00:00-03:00 [log] VENDAS OK\n" + leak.toUtf8());
-    writeFile(settings, "log/status.json", "{\"rotinas\": {}}\n");
+    // The status file keeps a failure's text as it was: the same careless text there.
+    SyncStatus status;
+    status.record("VendasAPP", QDateTime(QDate(2026, 12, 10), QTime(14, 32, 5)), {false, 0, leak.trimmed()});
+    ASSERT_TRUE(status.save(settings.filePath("log/status.json")));
 
     const QString archive = runtime.filePath("suporte.tar.gz");
     const ProcessRun r = velorix({"--diagnostics", archive});
@@ -147,6 +151,10 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     EXPECT_TRUE(files["Banco.ini"].contains("Path=" + erp_->path()));
     EXPECT_TRUE(files["app.ini"].contains("proxy=http://tecnico:***@127.0.0.1:9/")) << files["app.ini"].toStdString();
     EXPECT_TRUE(files["velorix.1.log"].startsWith("2026-12-09T10:00:00-03:00 [log] VENDAS OK\n"));
+    // The status file goes cleaned and still reads as the status it was.
+    const SyncStatus bundled = SyncStatus::load(out.filePath(list.out.section('/', 0, 0) + "/log/status.json"));
+    const RoutineStatus* vendas = bundled.routine("VendasAPP");
+    EXPECT_TRUE(vendas && vendas->lastFailure.startsWith("2026-12-10T14:32:05-03:00 [log] ***"));
     EXPECT_TRUE(files["verificacao.txt"].startsWith("ERP OK: ")) << files["verificacao.txt"].toStdString();
     for (const char* v :
          {"Velorix 6.", "Sistema: ", "Qt: 6.", "Cliente Firebird: ", "libcurl: ", "OpenSSL: ", "Cliente MariaDB: "})

@@ -56,8 +56,18 @@ TEST_F(MetricsTest, CXAbertosReadsOneRegister) {
     unit->CXAbertos(*qryAux, 2);
     EXPECT_EQ(campos(unit->CXAberto), kCaixa2);
 
-    // a key without a row, and a key of 0 or below (never "the first register"): every field as NULL
-    for (int codigo : {99, 0, -1}) {
+    // A register keyed 0 reads its own row (never "the first register"), with its own batch.
+    erp->insert("contas", {{"codigo", 0}, {"descricao", "CAIXA 00"}, {"data_abertura", QDate(2025, 3, 1)},
+                           {"id_usuario", 3}, {"lote", 40}, {"tipo", "S"}, {"situacao", "F"}});
+    erp->insert("contas_movimento", {{"lote", 40}, {"id_usuario", 3}, {"hora", QTime(7, 45)},
+                                     {"historico", "ABERTURA DE CAIXA"}, {"entrada", 60.00}, {"saida", 0}});
+    unit->CXAbertos(*qryAux, 2);
+    unit->CXAbertos(*qryAux, 0);
+    EXPECT_EQ(campos(unit->CXAberto), QStringList({"carla", "07:45:00", "01/03/2025", "60.00", "60.00", "60.00", "0.00",
+                                                   "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "", "0.00"}));
+
+    // a key without a row, below 0 too: every field as NULL
+    for (int codigo : {99, -1}) {
         unit->CXAbertos(*qryAux, 2);
         unit->CXAbertos(*qryAux, codigo);
         EXPECT_EQ(campos(unit->CXAberto), QStringList({"", "00:00:00", "30/12/1899", "0.00", "0.00", "0.00", "0.00",

@@ -218,6 +218,21 @@ TEST_F(MetricsErpQuery, TextInCharacterSetNoneReadsAsWindows1252UnlessItIsUtf8) 
     EXPECT_TRUE(q.eof());
     EXPECT_EQ(erp->openTransactionCount(), 0);
 
+    // more columns than the client library is first asked to describe: the NONE texts past the eighth
+    // are found and decoded, alone or after one within the first eight
+    for (const QString& sql :
+         {QStringLiteral("select id, w, d, v, id as id2, w as w2, d as d2, v as v2, n, c from nenhum where id = 1"),
+          QStringLiteral("select n, id, w, d, v, id as id2, w as w2, d as d2, v as v2, c from nenhum where id = 1")}) {
+        SCOPED_TRACE(sql.toStdString());
+        q.setSql(sql);
+        q.open();
+        ASSERT_EQ(q.fieldCount(), 10);
+        EXPECT_EQ(q.fieldByName("n").asString(), QString::fromUtf8("Jo\u00e3o \u20ac\u201c\u2013\u0081"));
+        EXPECT_EQ(q.fieldByName("c").asString(), QString::fromUtf8("A\u00e7\u00fa"));
+        EXPECT_DOUBLE_EQ(q.fieldByName("v2").asFloat(), 10.25);
+        q.close();
+    }
+
     // the server's own message when such a statement fails
     q.setSql("select n, nada from nenhum");
     try {

@@ -1,6 +1,7 @@
 // The request layer both upload kinds share, against the panel stand-in over HTTPS.
 #include "FormHarness.h"
 #include "PanelSettings.h"
+#include "ScopedEnv.h"
 #include "summary/FormClient.h"
 #include "tools/panel/PanelServer.h"
 #include "uploads/DetailTransport.h"
@@ -9,15 +10,9 @@
 
 using namespace velorix;
 using velorix::panel::PanelServer;
+using velorix::testing::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for one scope.
-struct ScopedEnv {
-    const char* name;
-    explicit ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(name, value); }
-    ~ScopedEnv() { qunsetenv(name); }
-};
 
 // With no "certificado_ca", a panel whose CA the computer trusts through the standard environment
 // (the variables curl's own tool and OpenSSL read) is trusted by both upload kinds; without the
@@ -31,6 +26,8 @@ TEST(HttpTrust, WithoutACaFileTheStandardEnvironmentIsTrusted) {
     h.form->panel.caFile.clear();
     const QByteArray ca = h.path("panel-ca.pem").toLocal8Bit();
     const QString detailUrl = QString::fromStdString(panel.url("/painel/1/api_vendas.php"));
+    // Whatever the machine running the tests trusts is not part of them.
+    ScopedEnv noBundle("CURL_CA_BUNDLE", std::nullopt), noFile("SSL_CERT_FILE", std::nullopt);
 
     EXPECT_FALSE(h.form->insere_dados());
     EXPECT_THROW(PostJson(detailUrl, "{}", h.form->panelSettings()), DetailRequestError);

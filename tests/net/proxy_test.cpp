@@ -2,8 +2,11 @@
 // stand-in, both on loopback.
 #include "FormHarness.h"
 #include "PanelSettings.h"
+#include "ScopedEnv.h"
 #include "TinyProxy.h"
 #include "net/Http.h"
+#include "net/Secrets.h"
+#include "summary/CompanySignUp.h"
 #include "tools/panel/PanelServer.h"
 #include "uploads/DetailTransport.h"
 
@@ -15,6 +18,7 @@
 using namespace velorix;
 using velorix::panel::PanelServer;
 using velorix::testing::FormHarness;
+using velorix::testing::ScopedEnv;
 using velorix::testing::TinyProxy;
 
 namespace {
@@ -22,20 +26,6 @@ namespace {
 const QString kUser = QStringLiteral("velorix");
 const QString kPassword = QStringLiteral("PrxSenha-9931");
 const QString kWrongPassword = QStringLiteral("Errada-5521");
-
-// Sets (or, with nullopt, removes) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-        value ? qputenv(name, *value) : qunsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? qputenv(name_, *old_) : qunsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
 
 class Proxy : public ::testing::Test {
 protected:
@@ -62,6 +52,16 @@ protected:
 
     QString detailUrl() const { return QString::fromStdString(panel.url("/painel/1/api_vendas.php")); }
 
+    // The company sign-up through the form's settings, with a company of its own (no ERP here).
+    void signUp(TForm1& f) {
+        summary::SignUp s{f.routineContext(), &f.IdHTTP1(), f.panelSettings(),
+                          QString::fromStdString(panel.url("/cadastro.php")), [] {
+                              return summary::CompanyForm{"12345678000199", "Loja Ltda", "Loja", "Ana",
+                                                          "loja@exemplo.com.br"};
+                          }};
+        summary::SignUpCompany(s);
+    }
+
     std::list<ScopedEnv> env;
     PanelServer panel;
 };
@@ -81,21 +81,63 @@ TEST_F(Proxy, TheSetProxyCarriesBothUploadKindsWhateverTheEnvironmentSays) {
     EXPECT_EQ(proxy.tunnels(), QStringList({target, target, target})) << proxy.log().toStdString();
 }
 
-TEST_F(Proxy, WithoutTheKeyTheDetailUploadsFollowTheEnvironmentAndTheFormUploadsGoDirect) {
+TEST_F(Proxy, WithoutTheKeyEveryRequestGoesDirectWhateverTheEnvironmentSays) {
+    const QByteArray closed = "http://127.0.0.1:" + QByteArray::number(velorix::testing::FreeLoopbackPort());
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
+        env.emplace_back(name, closed);
+    }
+    for (const QString& extra : {QString(), QStringLiteral("proxy=\r\n"), QStringLiteral("proxy=  \r\n")}) {
+        SCOPED_TRACE(extra.toStdString());
+        panel.clear();
+        FormHarness h;
+        TForm1& f = start(h, extra);
+        EXPECT_TRUE(f.insere_dados()) << f.Memo_log.Text.toStdString();
+        signUp(f);
+        EXPECT_EQ(PostJson(detailUrl(), "{}", f.panelSettings()), "OK");
+        EXPECT_EQ(PostJson(detailUrl(), "{}", f.panelSettings(), DetailKind::BestSeller), "OK");
+        EXPECT_EQ(panel.requests().size(), 4u) << f.Memo_log.Text.toStdString();
+    }
+}
+
+TEST_F(Proxy, SistemaSendsEveryRequestThroughTheEnvironmentsProxyAndNoProxyAroundIt) {
     TinyProxy proxy({{}, {}, {panel.port()}});
-    env.emplace_back("https_proxy", proxy.url().toUtf8());
-    FormHarness h;
-    TForm1& f = start(h, {});
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(panel.port());
+    // The panel is https: https_proxy or its upper-case form, else all_proxy; http_proxy is for
+    // http addresses only.
+    const struct {
+        const char* variable;
+        const char* other;  // set beside it, pointing nowhere, and not used
+    } cases[] = {{"https_proxy", "http_proxy"}, {"HTTPS_PROXY", nullptr}, {"all_proxy", "http_proxy"}};
+    const QByteArray closed = "http://127.0.0.1:" + QByteArray::number(velorix::testing::FreeLoopbackPort());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        const std::size_t scope = env.size();
+        env.emplace_back(c.variable, proxy.url().toUtf8());
+        if (c.other) env.emplace_back(c.other, closed);
+        panel.clear();
+        const qsizetype before = proxy.tunnels().size();
+        FormHarness h;
+        TForm1& f = start(h, "proxy=sistema\r\n");
+        EXPECT_TRUE(f.insere_dados()) << f.Memo_log.Text.toStdString();
+        signUp(f);
+        EXPECT_EQ(PostJson(detailUrl(), "{}", f.panelSettings()), "OK");
+        EXPECT_EQ(PostJson(detailUrl(), "{}", f.panelSettings(), DetailKind::BestSeller), "OK");
+        EXPECT_EQ(panel.requests().size(), 4u) << f.Memo_log.Text.toStdString();
+        EXPECT_EQ(proxy.tunnels().mid(before), QStringList({target, target, target, target}))
+            << proxy.log().toStdString();
 
-    EXPECT_TRUE(f.insere_dados()) << f.Memo_log.Text.toStdString();
-    EXPECT_EQ(PostJson(detailUrl(), "{}", f.panelSettings()), "OK");
-    EXPECT_EQ(panel.requests().size(), 2u);
-    EXPECT_EQ(proxy.tunnels().size(), 1) << proxy.log().toStdString();
-
-    env.emplace_back("no_proxy", "127.0.0.1");
-    EXPECT_EQ(PostJson(detailUrl(), "{}", f.panelSettings()), "OK");
-    EXPECT_EQ(panel.requests().size(), 3u);
-    EXPECT_EQ(proxy.tunnels().size(), 1) << proxy.log().toStdString();
+        // A host no_proxy names is reached directly.
+        for (const char* noProxy : {"127.0.0.1", "localhost,.127.0.0.1", "127.0.0.0/8", "*"}) {
+            SCOPED_TRACE(noProxy);
+            const std::size_t inner = env.size();
+            env.emplace_back("no_proxy", noProxy);
+            EXPECT_TRUE(f.insere_dados()) << f.Memo_log.Text.toStdString();
+            EXPECT_EQ(PostJson(detailUrl(), "{}", f.panelSettings()), "OK");
+            EXPECT_EQ(proxy.tunnels().size(), before + 4) << proxy.log().toStdString();
+            while (env.size() > inner) env.pop_back();
+        }
+        while (env.size() > scope) env.pop_back();
+    }
 }
 
 TEST_F(Proxy, AFailingProxyIsNamedAndItsPasswordShownNowhere) {
@@ -103,9 +145,11 @@ TEST_F(Proxy, AFailingProxyIsNamedAndItsPasswordShownNowhere) {
     TinyProxy asksPassword({kUser, kPassword, {panel.port()}});
     TinyProxy otherPortsOnly({kUser, kPassword, {refused}});
     const QString at = QStringLiteral("@127.0.0.1:%1");
+    // With `variable` the proxy comes from the environment (app.ini: proxy=sistema).
     const struct {
         const char* name;
         QString proxy, password, shown;
+        const char* variable = nullptr;
     } cases[] = {
         {"refuses the connection", "http://velorix:" + kPassword + at.arg(refused), kPassword,
          "http://velorix:***" + at.arg(refused)},
@@ -115,12 +159,23 @@ TEST_F(Proxy, AFailingProxyIsNamedAndItsPasswordShownNowhere) {
          "http://velorix:***" + at.arg(otherPortsOnly.port())},
         {"cannot be read", "socks9://velorix:" + kPassword + at.arg(refused), kPassword,
          "socks9://velorix:***" + at.arg(refused)},
+        {"the environment's refuses the connection", "http://velorix:" + kPassword + at.arg(refused), kPassword,
+         "http://velorix:***" + at.arg(refused), "https_proxy"},
+        {"the environment's wants another password", "http://velorix:" + kWrongPassword + at.arg(asksPassword.port()),
+         kWrongPassword, "http://velorix:***" + at.arg(asksPassword.port()), "HTTPS_PROXY"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::size_t scope = env.size();
+        if (c.variable) env.emplace_back(c.variable, c.proxy.toUtf8());
         FormHarness h;
-        TForm1& f = start(h, "proxy=" + c.proxy + "\r\n");
-        const QString named = "Falha no proxy " + c.shown;
+        TForm1& f = start(h, "proxy=" + (c.variable ? QStringLiteral("sistema") : c.proxy) + "\r\n");
+        // Which proxy, and where it came from.
+        const QString named =
+            c.variable ? QStringLiteral("Falha no proxy do ambiente %1=%2 (confira a variável %1 do ambiente, "
+                                        "escolhida pela chave proxy=sistema do app.ini): ")
+                             .arg(QLatin1String(c.variable), c.shown)
+                       : "Falha no proxy " + c.shown + " (confira a chave proxy do app.ini): ";
 
         EXPECT_FALSE(f.insere_dados());
         const QStringList lines = f.Memo_log.Text.split('\n');
@@ -136,6 +191,7 @@ TEST_F(Proxy, AFailingProxyIsNamedAndItsPasswordShownNowhere) {
             EXPECT_FALSE(message.contains(c.password)) << e.what();
         }
         EXPECT_TRUE(panel.requests().empty());
+        while (env.size() > scope) env.pop_back();
     }
 }
 
@@ -150,7 +206,7 @@ TEST(ProxyAddress, ThePasswordIsMasked) {
         {"http://user@10.0.0.1:3128", "http://user@10.0.0.1:3128"},
         {"http://10.0.0.1:3128", "http://10.0.0.1:3128"},
     };
-    for (const auto& c : cases) EXPECT_EQ(net::MaskProxyPassword(c.proxy), c.shown) << c.proxy.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(net::MaskUrlPassword(c.proxy), c.shown) << c.proxy.toStdString();
 }
 
 }  // namespace

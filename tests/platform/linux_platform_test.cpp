@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <sys/stat.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +178,21 @@ TEST(FileLockInstance, TheTemporaryLockDirectoryIsOursAndClosed) {
     if (!oldRuntime.isEmpty()) qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
+// Whoever can connect can bring the window up: the socket is for its user alone, whatever the umask.
+TEST(LocalSocketChannel, TheSocketIsForItsUserAlone) {
+    QTemporaryDir dir;
+    const QString name = "{357E4934-119E-4245-9838-59D0D7718500}";
+    LocalSocketChannel running(dir.path());
+    const mode_t oldMask = umask(0);
+    const bool listening = running.listen(name, [] {});
+    umask(oldMask);
+    ASSERT_TRUE(listening);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(running.socketPath(name)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << std::oct << (st.st_mode & 0777);
+}
+
 TEST(OsRelease, PrettyNameIsTheProductName) {
     const std::pair<QByteArray, QString> cases[] = {
         {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
@@ -211,6 +230,46 @@ TEST(LocaleRegional, EveryLocaleGivesNumericDatesAndSeparators) {
                       .toStdString(),
                   expected.join(' ').toStdString())
             << lang;
+    }
+}
+
+// The system locale mixes categories the way the environment names them (a service often runs with
+// LANG=pt_BR.UTF-8 and LC_TIME=C): each setting comes from its own category. Qt reads them once per
+// process, so each case runs this test again in a child with its own environment.
+TEST(LocaleRegional, TheSystemLocaleTakesEachSettingFromItsOwnCategory) {
+    const auto settingsLine = [](const velorix::RegionalSettings& rs) {
+        return QStringList(
+                   {rs.dateSeparator, rs.timeSeparator, rs.decimalSeparator, rs.shortDateFormat, rs.longTimeFormat})
+            .join(' ');
+    };
+    if (qEnvironmentVariableIsSet("VELORIX_LOCALE_CHILD")) {
+        std::printf("regional: %s\n", qPrintable(settingsLine(LocaleRegional().settings())));
+        return;
+    }
+    // dateSeparator timeSeparator decimalSeparator shortDateFormat longTimeFormat
+    const std::pair<QStringList, QString> cases[] = {
+        {{"LANG=pt_BR.UTF-8", "LC_TIME=C"}, "/ : , dd/MM/yyyy HH:mm:ss"},
+        {{"LANG=C.UTF-8", "LC_NUMERIC=pt_BR.UTF-8"}, "/ : , dd/MM/yyyy HH:mm:ss"},
+        {{"LANG=C.UTF-8", "LC_TIME=de_DE.UTF-8"}, ". : . dd.MM.yy HH:mm:ss"},
+        {{"LANG=pt_BR.UTF-8", "LC_TIME=C", "LC_ALL=C"}, "/ : . dd/MM/yyyy HH:mm:ss"},
+    };
+    for (const auto& [vars, expected] : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& k : env.keys()) {
+            if (k == "LANG" || k == "LANGUAGE" || k.startsWith("LC_")) env.remove(k);
+        }
+        for (const QString& v : vars) env.insert(v.section('=', 0, 0), v.section('=', 1));
+        env.insert("VELORIX_LOCALE_CHILD", "1");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=LocaleRegional.TheSystemLocaleTakesEachSettingFromItsOwnCategory"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << vars.join(' ').toStdString();
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QRegularExpressionMatch m =
+            QRegularExpression("^regional: (.*)$", QRegularExpression::MultilineOption).match(out);
+        ASSERT_TRUE(m.hasMatch()) << vars.join(' ').toStdString() << "\n" << out.toStdString();
+        EXPECT_EQ(m.captured(1).toStdString(), expected.toStdString()) << vars.join(' ').toStdString();
     }
 }
 

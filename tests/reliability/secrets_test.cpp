@@ -1,6 +1,6 @@
 // Secrets stay out of everything the program shows or prints: the ERP password of Banco.ini,
 // the store database's user, database and password (kept scrambled in the ERP), the settings
-// unlock code and the password of the proxy in app.ini. Checked on the built program's stdout and stderr, and in-process on the activity
+// unlock code and the password of the proxy, in app.ini or in the environment. Checked on the built program's stdout and stderr, and in-process on the activity
 // log, the error display, the message boxes and the balloons, over failing and working
 // connections alike.
 #include "ErpFixture.h"
@@ -99,9 +99,12 @@ protected:
                "\r\nVendasAPP=1\r\nPagareReceber=1\r\nQualidade=1\r\nCatalogo=1\r\n";
     }
 
-    // The app.ini line of a proxy with the user "velorix" and `password` on `port` of loopback.
+    // A proxy with the user "velorix" and `password` on `port` of loopback, and its app.ini line.
+    static QByteArray environmentProxy(const QString& password, int port) {
+        return "http://velorix:" + password.toUtf8() + "@127.0.0.1:" + QByteArray::number(port);
+    }
     static QByteArray proxyLine(const QString& password, int port) {
-        return "proxy=http://velorix:" + password.toUtf8() + "@127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        return "proxy=" + environmentProxy(password, port) + "\r\n";
     }
 
     using FormHarness = velorix::testing::FormHarness;
@@ -132,6 +135,7 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
         QString erpPassword, storeDatabase, storePassword;
         int exitCode;
         QByteArray proxy;  // app.ini line
+        QByteArray environmentProxy = {};  // https_proxy and http_proxy of the program's environment
     } runs[] = {
         {"sync through the proxy", {"--sync-once"}, {}, {}, {}, 0, proxyLine(kProxyPassword, proxy.port())},
         {"sync, proxy refuses the password", {"--sync-once"}, {}, {}, {}, 1,
@@ -145,6 +149,16 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
          {},
          1,
          "proxy=socks9://velorix:" + kProxyPassword.toUtf8() + "@127.0.0.1:1\r\n"},
+        // proxy=sistema: the environment's proxy, whose password is as secret as app.ini's.
+        {"sync through the environment's proxy", {"--sync-once"}, {}, {}, {}, 0, "proxy=sistema\r\n",
+         environmentProxy(kProxyPassword, proxy.port())},
+        {"sync, the environment's proxy refuses the password", {"--sync-once"}, {}, {}, {}, 1, "proxy=sistema\r\n",
+         environmentProxy(kWrongProxyPassword, proxy.port())},
+        {"sync, the environment's proxy refuses the connection", {"--sync-once"}, {}, {}, {}, 1,
+         "proxy=sistema\r\n", environmentProxy(kProxyPassword, refused)},
+        // Without the key the environment's proxy is not used, however it is set.
+        {"sync direct beside a closed environment proxy", {"--sync-once"}, {}, {}, {}, 0, {},
+         environmentProxy(kProxyPassword, refused)},
         {"sync, ERP refuses the password", {"--sync-once"}, kWrongErpPassword, {}, {}, 0, {}},
         {"sync, ERP accepts the password", {"--sync-once"}, {}, {}, {}, 0, {}},
         {"summary document", {"--print-summary"}, {}, {}, {}, 0, {}},
@@ -163,10 +177,18 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
         velorix::testing::writePanelSettings(h, panel, appIniExtra() + r.proxy);
         h.write("Banco.ini", bancoIni(r.erpPassword.isEmpty() ? erp().password() : r.erpPassword).toUtf8());
         const qsizetype tunnels = proxy.tunnels().size();
+        panel.clear();
         QTemporaryDir runtime;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("XDG_CONFIG_HOME", runtime.path());
+        for (const QString& v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY", "no_proxy",
+                                 "NO_PROXY"})
+            env.remove(v);
+        if (!r.environmentProxy.isEmpty()) {
+            env.insert("https_proxy", QString::fromUtf8(r.environmentProxy));
+            env.insert("http_proxy", QString::fromUtf8(r.environmentProxy));
+        }
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(VELORIX_EXE, r.args + QStringList{"--dir", h.dir.path()});
@@ -193,6 +215,19 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
         }
         if (r.exitCode == 1 && !r.proxy.isEmpty()) {
             EXPECT_TRUE(out.contains("Falha no proxy ") && out.contains("://velorix:***@127.0.0.1:")) << out.toStdString();
+            // Where the proxy came from.
+            EXPECT_EQ(out.contains("Falha no proxy do ambiente https_proxy=http://velorix:***@127.0.0.1:"),
+                      !r.environmentProxy.isEmpty())
+                << out.toStdString();
+        }
+        if (r.proxy.isEmpty() && !r.environmentProxy.isEmpty()) {
+            // The cycle's uploads were delivered (the lists of this month are empty and not sent; the
+            // cash registers' is sent all the same) and none failed.
+            QStringList paths;
+            for (const auto& req : panel.requests()) paths << QString::fromStdString(req.path).section('/', -1);
+            for (const char* file : {"app.php", "api_abertura_caixa.php"})
+                EXPECT_TRUE(paths.contains(file)) << file << ": " << paths.join(' ').toStdString();
+            EXPECT_FALSE(files.contains("FALHA") || files.contains("Falha")) << files.toStdString();
         }
         // The working proxy carried the summary upload and the detail uploads.
         if (r.exitCode == 0 && !r.proxy.isEmpty()) {

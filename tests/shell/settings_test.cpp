@@ -1,10 +1,12 @@
-// app.ini and Banco.ini: reading, saving, and what bad files do.
+// app.ini, Banco.ini and the status file: reading, saving, and what bad files do.
 #include "FormHarness.h"
 #include "base/IniFile.h"
+#include "base/SyncStatus.h"
 #include "erp/Conexao.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -331,6 +333,105 @@ TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
     EXPECT_EQ(killedInSave, 30) << "too few kills landed inside a save";
     // Some kills found the old settings still in place; and the saves before them did land, so
     // some rounds ended on the settings they started with and some on the others.
+    EXPECT_TRUE(keptOld);
+    EXPECT_TRUE(unchangedRound && changedRound);
+}
+
+// The status file the same way: it holds the start of the catch-up after a month's end, which a torn
+// file would lose.
+TEST(StatusFile, SaveKilledAtRandomMomentsLeavesOldOrNewStatus) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("status.json");
+    // Two complete statuses, each told apart by its catch-up start and the same throughout.
+    const auto catchUpStart = [](int set) { return QDateTime(QDate(2026, 11, set == 1 ? 28 : 30), QTime(8, 0)); };
+    const auto failureText = [](int set, int routine) {
+        return QStringLiteral("falha %1 da rotina %2: ").arg(set).arg(routine) + QString(150, set == 1 ? 'a' : 'b');
+    };
+    SyncStatus sets[3];
+    for (int set : {1, 2}) {
+        const QDateTime at = catchUpStart(set).addDays(2);
+        for (int i = 0; i < 16; ++i)
+            sets[set].record(QStringLiteral("rotina%1").arg(i), at, {false, 0, failureText(set, i)});
+        sets[set].setLastCycle({at, at.addSecs(60), "detalhado", {"rotina0"}});
+        sets[set].lastCompleteDetailCycle = catchUpStart(set);
+    }
+    const auto setOf = [&](const SyncStatus& s) {
+        for (int set : {1, 2}) {
+            if (s.lastCompleteDetailCycle != catchUpStart(set)) continue;
+            bool whole =
+                s.routines().size() == 16 && s.lastCycle() && s.lastCycle()->start == catchUpStart(set).addDays(2);
+            for (int i = 0; i < 16; ++i) {
+                const RoutineStatus* r = s.routine(QStringLiteral("rotina%1").arg(i));
+                whole = whole && r && r->lastFailure == failureText(set, i);
+            }
+            return whole ? set : -set;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(sets[1].save(path));
+    ASSERT_EQ(setOf(SyncStatus::load(path)), 1);
+    // How long one save takes here, so that the kills spread over the whole of one.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) sets[1].save(path);
+    const auto saveNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0) / 5;
+
+    void* shared = mmap(nullptr, sizeof(SaveProbe), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    SaveProbe& probe = *new (shared) SaveProbe;
+
+    int fileSet = 1;
+    int killedInSave = 0;
+    bool keptOld = false, unchangedRound = false, changedRound = false;
+    std::mt19937 rng(20261213);
+    for (int round = 0; killedInSave < 30 && round < 400; ++round) {
+        probe.inSave = 0;
+        probe.saving = 0;
+        probe.lastSaved = 0;
+        probe.saves = 0;
+        const int firstSet = 3 - fileSet;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int set = firstSet;; set = 3 - set) {
+                probe.saving = set;
+                probe.inSave = 1;
+                if (!sets[set].save(path)) _exit(3);
+                probe.lastSaved = set;
+                ++probe.saves;
+                probe.inSave = 0;
+            }
+        }
+        const int through = int(rng() % 4);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((probe.saves < through || probe.inSave == 0) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        const auto at = std::chrono::steady_clock::now() + std::chrono::nanoseconds(rng() % (saveNs.count() + 1));
+        while (std::chrono::steady_clock::now() < at) {}
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": status " << status;
+
+        const int now = setOf(SyncStatus::load(path));
+        if (now != 1 && now != 2) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            FAIL() << "round " << round << ": neither status whole (" << now << "), " << f.size()
+                   << " bytes: " << f.read(200).constData();
+        }
+        if (probe.inSave == 1) {
+            ++killedInSave;
+            const int newSet = probe.saving, oldSet = 3 - newSet;
+            EXPECT_TRUE(now == oldSet || now == newSet) << "round " << round;
+            keptOld = keptOld || now == oldSet;
+        } else {
+            EXPECT_EQ(now, probe.saves > 0 ? probe.lastSaved.load() : fileSet) << "round " << round;
+        }
+        (now == fileSet ? unchangedRound : changedRound) = true;
+        fileSet = now;
+    }
+    munmap(shared, sizeof(SaveProbe));
+    EXPECT_EQ(killedInSave, 30) << "too few kills landed inside a save";
     EXPECT_TRUE(keptOld);
     EXPECT_TRUE(unchangedRound && changedRound);
 }

@@ -374,7 +374,7 @@ TEST_F(StoreLink, ACharBarcodeColumnFindsItsRowsWithoutThePadding) {
     product(1, "789100", 5);
     product(2, QStringLiteral("ÇÃO-1"), 3);
     product(3, "12345678901234", 4);  // the column's full width
-    product(4, "", 6);
+    product(4, "", 6);                // all padding: no barcode, not pushed
     TForm1& f = startOnStore();
     f.enviarprodutos();
     f.enviarprodutos();  // a second push finds the rows the first one inserted
@@ -383,8 +383,8 @@ TEST_F(StoreLink, ACharBarcodeColumnFindsItsRowsWithoutThePadding) {
     QStringList rows;
     for (const auto& [b, cols] : stock()) rows << "[" + b + "] " + cols.at(3);
     EXPECT_EQ(rows.join(", ").toStdString(),
-              QStringLiteral("[] 6, [12345678901234] 4, [789100] 5, [ÇÃO-1] 3").toStdString());
-    EXPECT_EQ(store->rows("SELECT COUNT(*) FROM produto_estoque"), (QList<QVariantList>{{"4"}}));
+              QStringLiteral("[12345678901234] 4, [789100] 5, [ÇÃO-1] 3").toStdString());
+    EXPECT_EQ(store->rows("SELECT COUNT(*) FROM produto_estoque"), (QList<QVariantList>{{"3"}}));
     EXPECT_EQ(own->openTransactionCount(), 0);
     f.conexao().close();  // before the database is dropped
 }
@@ -419,11 +419,13 @@ TEST_F(StoreLink, WithoutAPrimaryKeyTheRowIsFoundByAllItsValues) {
         "(1, 'A', NULL, 't', 'c', 1), (1, 'Z', NULL, 't', 'c', 1)");
     product(1, "A", 5);
     product(2, "B", 1);
-    product(3, "B", 2);
     TForm1& f = startOnStore();
     f.enviarprodutos();
+    erp().exec("UPDATE produto SET qtd_atual = 2 WHERE codigo = 2");
+    f.enviarprodutos();  // the second push finds the "B" row the first one inserted
     const auto s = stock();
     ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(store->rows("SELECT COUNT(*) FROM produto_estoque"), (QList<QVariantList>{{"3"}}));
     EXPECT_EQ(s.at("A"), pushed(5));
     EXPECT_EQ(s.at("B"), pushed(2));
     EXPECT_EQ(s.at("Z"), (QStringList{"", "t", "c", "1"}));
@@ -450,7 +452,7 @@ TEST_F(StoreLink, QuantitiesRoundHalfToEven) {
     }
 }
 
-TEST_F(StoreLink, OneCommittedWritePerProductOnEveryPushWithEmptyAndDuplicateBarcodesSharingARow) {
+TEST_F(StoreLink, OneCommittedWritePerBarcodeOnEveryPushAndNoneWithoutABarcode) {
     // Every write the push makes, in order, as another connection sees it (so: committed).
     store->exec("CREATE TABLE escrita (n INT AUTO_INCREMENT PRIMARY KEY, op CHAR(1), linha INT, quantidade INT)");
     store->exec(
@@ -461,30 +463,32 @@ TEST_F(StoreLink, OneCommittedWritePerProductOnEveryPushWithEmptyAndDuplicateBar
         "INSERT INTO escrita (op, linha, quantidade) VALUES ('U', NEW.id, NEW.quantidade)");
     product(1, "", 1);
     product(2, QVariant(), 2);
+    product(4, "DUP", 4);  // listed before the product with the smaller key
     product(3, "DUP", 3);
-    product(4, "DUP", 4);
-    product(5, "", 5);
+    product(5, "  ", 5);  // blank: the store's comparison ignores trailing blanks, so it is '' too
     product(6, "UNICO", 6);
+    product(7, "DUP", 7);
     const auto order = erpOrder();
-    ASSERT_EQ(order.size(), 6);
+    ASSERT_EQ(order.size(), 7);
 
-    // From the ERP's own order: the first product of a barcode (NULL reading as empty) inserts its
-    // row, every later one updates that row; the last one's stock remains.
-    QMap<QString, int> rowOf;
-    QMap<QString, QString> last;
+    // From the ERP's own order: one write per barcode, where the barcode first appears; the shared
+    // one carries the stock of the product with the smallest key, wherever the ERP lists it.
+    const QMap<QString, QString> quantidade{{"DUP", "3"}, {"UNICO", "6"}};
     QList<QVariantList> firstPush, secondPush;
+    QStringList seen;
     for (const auto& [barcode, qtd] : order) {
-        const bool fresh = !rowOf.contains(barcode);
-        if (fresh) rowOf[barcode] = int(rowOf.size()) + 1;
-        firstPush << QVariantList{fresh ? "I" : "U", QString::number(rowOf[barcode]), qtd};
-        secondPush << QVariantList{"U", QString::number(rowOf[barcode]), qtd};
-        last[barcode] = qtd;
+        if (barcode.trimmed().isEmpty() || seen.contains(barcode)) continue;
+        seen << barcode;
+        firstPush << QVariantList{"I", QString::number(seen.size()), quantidade[barcode]};
+        secondPush << QVariantList{"U", QString::number(seen.size()), quantidade[barcode]};
     }
+    ASSERT_EQ(seen.size(), 2);
 
     const QString writes = "SELECT op, linha, quantidade FROM escrita ORDER BY n";
     TForm1& f = startOnStore();
     tick(f);
     EXPECT_EQ(store->rows(writes), firstPush);
+    EXPECT_EQ(f.produtosEnviados, 2);
     store->exec("UPDATE produto_estoque SET quantidade = 99");  // changed on the store's side meanwhile
     store->exec("DELETE FROM escrita");
     tick(f);
@@ -492,10 +496,22 @@ TEST_F(StoreLink, OneCommittedWritePerProductOnEveryPushWithEmptyAndDuplicateBar
     EXPECT_TRUE(h.fakes.errors->shown.isEmpty()) << h.fakes.errors->shown.join('\n').toStdString();
 
     const auto s = stock();
-    ASSERT_EQ(s.size(), 3u);
-    EXPECT_EQ(s.at(""), pushed(last[""].toLongLong()));
-    EXPECT_EQ(s.at("DUP"), pushed(last["DUP"].toLongLong()));
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s.at("DUP"), pushed(3));
     EXPECT_EQ(s.at("UNICO"), pushed(6));
+    EXPECT_EQ(store->rows("SELECT COUNT(*) FROM produto_estoque WHERE produto = ''"), (QList<QVariantList>{{"0"}}));
+
+    // The products left out on every push; the shared barcode once a run, with its products.
+    const QString log = QString::fromUtf8(h.read("log/velorix.log"));
+    EXPECT_EQ(log.count(QStringLiteral("[loja] 3 produto(s) sem código de barras não foram enviados ao estoque da "
+                                       "loja: cadastre o código de barras deles no ERP")),
+              2)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("[loja] O código de barras DUP está em 3 produtos do ERP (3, 4, 7): só o "
+                                       "produto 3 vai ao estoque da loja; corrija o cadastro no ERP")),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("[loja] O código de barras ")), 1) << log.toStdString();
 }
 
 TEST_F(StoreLink, FailingPushKeepsTheRowsWrittenBeforeIt) {

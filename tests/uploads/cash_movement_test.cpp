@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace velorix;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
@@ -150,33 +152,50 @@ TEST_F(CashMovement, TwoOpenRegistersAreJoinedByOneComma) {
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 
-TEST_F(CashMovement, ARegisterKeyedZeroOrBelowNeverBorrowsAnotherRegistersFigures) {
-    // Each register is read by its own key; 0 and below read no row, whatever rows come first.
-    for (int codigo : {0, -5}) {
-        erp->insert("contas", {{"codigo", codigo},
-                               {"descricao", "Caixa zero"},
-                               {"data_abertura", QDate(2025, 2, 1)},
-                               {"id_usuario", 2},
-                               {"lote", 30},
-                               {"tipo", "S"},
-                               {"situacao", "A"}});
+TEST_F(CashMovement, ARegisterKeyedZeroOrBelowReadsItsOwnRow) {
+    // Each register is read by its own key, 0 and below included, whatever rows come first; the
+    // batch of register 7 (closed, maria's too) lends none of its figures.
+    erp->insert("contas", {{"codigo", 0},
+                           {"descricao", "Caixa zero"},
+                           {"data_abertura", QDate(2025, 2, 1)},
+                           {"id_usuario", 1},
+                           {"lote", 30},
+                           {"tipo", "S"},
+                           {"situacao", "A"}});
+    erp->insert("contas", {{"codigo", -5},
+                           {"descricao", "Caixa menos cinco"},
+                           {"data_abertura", QDate(2025, 2, 2)},
+                           {"id_usuario", 2},
+                           {"lote", 50},
+                           {"tipo", "S"},
+                           {"situacao", "A"}});
+    for (const auto& [lote, hora, entrada] : {std::tuple{7, QTime(7, 0), 40.00}, std::tuple{30, QTime(7, 30), 60.00}}) {
+        erp->insert("contas_movimento", {{"lote", lote},
+                                         {"id_usuario", 1},
+                                         {"hora", hora},
+                                         {"historico", "ABERTURA DE CAIXA"},
+                                         {"entrada", entrada},
+                                         {"saida", 0}});
     }
-    erp->insert("contas_movimento", {{"lote", 7},
-                                     {"id_usuario", 1},
-                                     {"hora", QTime(7, 0)},
-                                     {"historico", "ABERTURA DE CAIXA"},
-                                     {"entrada", 40.00},
-                                     {"saida", 0}});
     form().consultarMovimentacaoCaixa();
     EXPECT_EQ(log(), QStringList{"CAIXA : OK"});
     const auto reqs = panel.requests();
     ASSERT_EQ(reqs.size(), 1u);
-    const std::string none =
-        "{\"usuario\": \"\", \"horaAbertura\": \"00:00:00\", \"dataAbertura\": \"1899-12-30\", "
+    const std::string zero =
+        "{\"usuario\": \"maria\", \"horaAbertura\": \"07:30:00\", \"dataAbertura\": \"2025-02-01\", "
+        "\"saldoInicial\": 60.00, \"saldoAtual\": 60.00, \"Entradas\": 60.00, \"saidas\": 0.00, "
+        "\"dinheiro\": 0.00, \"credito\": 0.00, \"debito\": 0.00, \"cheque\": 0.00, \"convenio\": 0.00, "
+        "\"vRefeicao\": 0.00, \"vCombustivel\": 0.00 }";
+    const std::string minusFive =
+        "{\"usuario\": \"jo\\\"\xC3\xA3o\\\\\", \"horaAbertura\": \"00:00:00\", \"dataAbertura\": \"2025-02-02\", "
         "\"saldoInicial\": 0.00, \"saldoAtual\": 0.00, \"Entradas\": 0.00, \"saidas\": 0.00, "
         "\"dinheiro\": 0.00, \"credito\": 0.00, \"debito\": 0.00, \"cheque\": 0.00, \"convenio\": 0.00, "
         "\"vRefeicao\": 0.00, \"vCombustivel\": 0.00 }";
-    EXPECT_EQ(reqs[0].body, "{\"movimentacao\": [" + none + "," + none + "]}");
+    // the ERP may list the two in either order
+    const std::string body = reqs[0].body;
+    EXPECT_TRUE(body == "{\"movimentacao\": [" + zero + "," + minusFive + "]}" ||
+                body == "{\"movimentacao\": [" + minusFive + "," + zero + "]}")
+        << body;
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 

@@ -40,6 +40,7 @@ TEST(JsonText, StringEscapes) {
         {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
         // other control characters would make the document invalid JSON
         {QString(QChar(0x01)) + QChar(0x1F), R"("\u0001\u001f")"},
+        {QString(QChar(0)) + "a" + QChar(0), R"("\u0000a\u0000")"},
         {QStringLiteral("Pão de Açúcar €"),
          "\"P\xC3\xA3o de A\xC3\xA7\xC3\xBA"
          "car \xE2\x82\xAC\""},

@@ -1,0 +1,23 @@
+#pragma once
+// Masking a secret before a text is shown, logged or stored: the one place where the password
+// inside an address ("scheme://user:password@host:port", a proxy's for example) is found and
+// replaced. Everything that shows such an address or an error text that may quote one goes
+// through here.
+
+#include <QString>
+
+namespace velorix::net {
+
+// The password of "scheme://user:password@host..." (the scheme optional); empty when it has none.
+// A bare "@" or ":" typed in the password belongs to it: it runs from the first ":" after the
+// scheme to the last "@".
+QString UrlPassword(const QString& url);
+
+// `url` fit to be shown: its password replaced by "***"; an address without one as it is.
+QString MaskUrlPassword(const QString& url);
+
+// `text` (an error message, a log line) with every trace of `url`'s password replaced by "***":
+// the address itself, and the password written as in the address or percent-decoded.
+QString WithoutUrlPassword(QString text, const QString& url);
+
+}  // namespace velorix::net
