@@ -37,6 +37,14 @@ QString VisibleText(const QString& text) {
     return out;
 }
 
+bool HasControlCharacters(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029) return true;
+    }
+    return false;
+}
+
 QString AnswerExcerpt(const QString& answer) {
     constexpr qsizetype kShown = 200;
     if (answer.size() <= kShown) return VisibleText(answer);

@@ -12,6 +12,11 @@ namespace velorix {
 // "\u2028". Ordinary text comes back as it is.
 QString VisibleText(const QString& text);
 
+// True when `text` holds a C0 control character (the tab and the line breaks included), DEL or a
+// Unicode line or paragraph separator: never part of a valid setting. The C1 range is left alone:
+// the old code page's undefined bytes read as those characters and are written back unchanged.
+bool HasControlCharacters(const QString& text);
+
 // A panel's answer as a log line shows it: visible, and when longer than 200 characters its first
 // 200 followed by its size, so a huge answer costs one short line.
 QString AnswerExcerpt(const QString& answer);

@@ -4,6 +4,7 @@
 #include "base/IniFile.h"
 #include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
+#include "base/VisibleText.h"
 #include "erp/Empresa.h"
 #include "platform/LogFile.h"
 #include "shell/Status.h"
@@ -247,16 +248,26 @@ void TForm1::abreConfig() {
     // The defaults apply, but the user is told why the settings are gone; the file itself is
     // left alone (a save refuses to replace it).
     if (!ini.readError().isEmpty()) log(ini.readError());
-    email = ini.readString(kConfig, "email", "");
+    // A value with control characters (a NUL in a password, an escape sequence in an address)
+    // would reach the requests and the log cut or altered: it is refused, and the user told.
+    const auto text = [&](const char* key) {
+        const QString v = ini.readString(kConfig, key, "");
+        if (!HasControlCharacters(v)) return v;
+        log(QStringLiteral("Configuração recusada: o valor da chave %1 do app.ini tem caracteres de controle "
+                           "(invisíveis); o programa segue como se ela estivesse vazia. Corrija o valor no app.ini")
+                .arg(QLatin1String(key)));
+        return QString();
+    };
+    email = text("email");
     ligado = ini.readString(kConfig, "ligado", "");
     tempo = ini.readString(kConfig, "tempo", "");
-    api = ini.readString(kConfig, "api", "");
-    api2 = ini.readString(kConfig, "api2", "");
+    api = text("api");
+    api2 = text("api2");
     editMinutos.Text = tempo;
     pnEmail.Text = email;
     edt_api.Text = api;
     edt_api2.Text = api2;
-    edtEmpresa.Text = ini.readString(kConfig, "novoenvio", "");
+    edtEmpresa.Text = text("novoenvio");
     chkIniciarWindows.Checked = ini.readBool(kConfig, "inciarwindows", false);
     chkSincVendas.Checked = ini.readBool(kConfig, "SincVendas", false);
     chkSincNFe.Checked = ini.readBool(kConfig, "SincNFe", false);
@@ -267,10 +278,10 @@ void TForm1::abreConfig() {
     chkEstoqueGeral.Checked = ini.readBool(kConfig, "Estoque_GERAL", false);
     chkQualidade.Checked = ini.readBool(kConfig, "Qualidade", false);
     chkCatalogo.Checked = ini.readBool(kConfig, "Catalogo", false);
-    somPedido = ini.readString(kConfig, "som_pedido", "");
+    somPedido = text("som_pedido");
     // Not in the window: a private CA for the web panel.
-    panel.caFile = ini.readString(kConfig, "certificado_ca", "");
-    panel.proxy = ini.readString(kConfig, "proxy", "").trimmed();
+    panel.caFile = text("certificado_ca");
+    panel.proxy = text("proxy").trimmed();
     changed();
 }
 
