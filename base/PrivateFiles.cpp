@@ -73,7 +73,10 @@ bool ReplaceFile(const QString& path, const QByteArray& data, QString* error, bo
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-        temp = '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        // The kernel's randomness and the pid: a forked copy must not walk the same names as its
+        // parent, or another copy killed in the middle of a save.
+        temp = '.' + name + '.' + QByteArray::number(::getpid()) + '.' +
+               QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
         fd = ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
