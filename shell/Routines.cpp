@@ -100,6 +100,7 @@ QString TForm1::somPedidoArquivo() const {
 void TForm1::lercatalogo() {
     const IniFile ini = IniFile::load(settingsPath("app.ini"));
     store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), ini.readString("config", "catalogo_servidor", ""));
+    ConexaoCATALOGO.tls = store::ReadStoreTls(ini);
 }
 
 namespace {

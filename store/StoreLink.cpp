@@ -87,6 +87,13 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
     }
 }
 
+StoreTls ReadStoreTls(const IniFile& appIni) {
+    StoreTls t;
+    t.caFile = appIni.readString("config", "certificado_ca_loja", "").trimmed();
+    t.required = appIni.readBool("config", "exigir_tls_loja", false);
+    return t;
+}
+
 std::optional<WatchResult> WatchOrders(const OrderWatch& w) {
     if (!w.connectivity->isOnline()) return std::nullopt;
     try {
