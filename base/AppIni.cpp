@@ -1,5 +1,7 @@
 #include "base/AppIni.h"
 
+#include "base/VisibleText.h"
+
 #include <variant>
 
 namespace velorix {
@@ -12,16 +14,17 @@ struct Key {
     const char* name;
     std::variant<QString AppIni::*, bool AppIni::*> field;
     bool alwaysSaved;  // the window's keys; the others only when changed
+    bool visibleOnly = false;  // a value with control characters is refused
 };
 
 // Read in this order and saved in this order.
 const Key kKeys[] = {
     {"ligado", &AppIni::ligado, true},
     {"tempo", &AppIni::tempo, true},
-    {"email", &AppIni::email, true},
-    {"api", &AppIni::api, true},
-    {"api2", &AppIni::api2, true},
-    {"novoenvio", &AppIni::novoenvio, true},
+    {"email", &AppIni::email, true, true},
+    {"api", &AppIni::api, true, true},
+    {"api2", &AppIni::api2, true, true},
+    {"novoenvio", &AppIni::novoenvio, true, true},
     {"inciarwindows", &AppIni::inciarwindows, true},
     {"SincVendas", &AppIni::SincVendas, true},
     {"SincNFe", &AppIni::SincNFe, true},
@@ -32,10 +35,10 @@ const Key kKeys[] = {
     {"Estoque_GERAL", &AppIni::Estoque_GERAL, true},
     {"Qualidade", &AppIni::Qualidade, true},
     {"Catalogo", &AppIni::Catalogo, true},
-    {"certificado_ca", &AppIni::certificado_ca, false},
-    {"proxy", &AppIni::proxy, false},
+    {"som_pedido", &AppIni::som_pedido, false, true},
+    {"certificado_ca", &AppIni::certificado_ca, false, true},
+    {"proxy", &AppIni::proxy, false, true},
     {"catalogo_servidor", &AppIni::catalogo_servidor, false},
-    {"som_pedido", &AppIni::som_pedido, false},
     {"certificado_ca_loja", &AppIni::certificado_ca_loja, false},
     {"exigir_tls_loja", &AppIni::exigir_tls_loja, false},
 };
@@ -65,6 +68,21 @@ AppIni AppIni::parse(const QByteArray& bytes, const QString& path) {
     a.file_ = IniFile::parse(bytes, path);
     readInto(a, a.file_);
     return a;
+}
+
+QStringList AppIni::refuseControlCharacters() {
+    QStringList lines;
+    for (const Key& k : kKeys) {
+        if (!k.visibleOnly) continue;
+        QString& v = this->*std::get<QString AppIni::*>(k.field);
+        if (!HasControlCharacters(v)) continue;
+        v.clear();
+        lines << QStringLiteral(
+                     "Configuração recusada: o valor da chave %1 do app.ini tem caracteres de controle "
+                     "(invisíveis); o programa segue como se ela estivesse vazia. Corrija o valor no app.ini")
+                     .arg(QLatin1String(k.name));
+    }
+    return lines;
 }
 
 IniFile AppIni::written() const {

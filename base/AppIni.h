@@ -6,6 +6,7 @@
 #include "base/IniFile.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace velorix {
 
@@ -30,10 +31,10 @@ struct AppIni {
 
     // Set by hand, never shown in the window: a save writes them only when they were changed, so
     // a file without them stays without them.
+    QString som_pedido;         // the order alert's sound file
     QString certificado_ca;     // PEM file trusted for the web panel instead of the system store
     QString proxy;              // the proxy of the requests to the web panel, as written
     QString catalogo_servidor;  // host[:port] of the store database
-    QString som_pedido;         // the order alert's sound file
     QString certificado_ca_loja;  // PEM file trusted for the store server's TLS certificate
     bool exigir_tls_loja = false;  // a store server without TLS is refused
 
@@ -41,6 +42,11 @@ struct AppIni {
     // program does not know are kept for save().
     static AppIni load(const QString& path);
     static AppIni parse(const QByteArray& bytes, const QString& path = {});
+
+    // Text values holding control characters (a NUL in a password, an escape sequence in an
+    // address) would reach the requests and the log cut or altered: such a value is emptied.
+    // Returns one line per refused key, for the log.
+    QStringList refuseControlCharacters();
 
     const QString& path() const { return file_.path(); }
     // Why an existing file could not be read; empty when it was read or does not exist. save()

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "base/PrivateFiles.h"
+
 #include <QSaveFile>
 
 namespace velorix {
@@ -51,9 +53,9 @@ QDateTime SyncStatus::lastDelivered(const QString& routine) const {
 
 SyncStatus SyncStatus::load(const QString& path) {
     SyncStatus s;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return s;
-    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    QByteArray bytes;
+    if (!ReadRegularFile(path, bytes, nullptr)) return s;
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
     const QJsonObject routines = root.value("rotinas").toObject();
     for (auto it = routines.begin(); it != routines.end(); ++it) {
         const QJsonObject o = it.value().toObject();
@@ -105,9 +107,10 @@ bool SyncStatus::save(const QString& path, QString* error) const {
     }
     root["ultimo_ciclo_detalhado_completo"] = timeText(lastCompleteDetailCycle);
 
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson()) < 0 || !f.commit()) {
-        if (error) *error = QStringLiteral("Unable to write to %1: %2").arg(path, f.errorString());
+    QString why;
+    bool refused = false;
+    if (!ReplaceFile(path, QJsonDocument(root).toJson(), &why, &refused)) {
+        if (error) *error = refused ? why : QStringLiteral("Unable to write to %1: %2").arg(path, why);
         return false;
     }
     return true;

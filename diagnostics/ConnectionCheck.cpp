@@ -62,6 +62,7 @@ CheckContext CheckContextFor(const BancoIni& banco, const AppIni& app, std::shar
     c.panel.readFrom(app);
     c.storeOn = app.Catalogo;
     c.storeServer = app.catalogo_servidor;
+    c.storeTls = store::ReadStoreTls(app);
     c.clock = std::move(clock);
     return c;
 }
@@ -102,6 +103,7 @@ CheckReport RunCheck(const CheckContext& c) {
         storeCon.emplace();
         storeCon->connectTimeoutSecs = c.storeConnectSecs;
         storeCon->ioTimeoutSecs = c.storeIoSecs;
+        storeCon->tls = c.storeTls;
         store::PrepareConnection(*storeCon, erpCon.database(), c.storeServer);
         for (StoreParam p : {StoreParam::User_Name, StoreParam::Database, StoreParam::Password})
             if (const auto v = storeCon->param(p); v && !v->isEmpty()) report.secrets << *v;

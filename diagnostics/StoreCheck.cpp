@@ -21,6 +21,8 @@ CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
         const QString msg = s.redacted(QString::fromUtf8(e.what()).simplified());
         const QString m = msg.toLower();
         QString hint;
+        // The refusals of the login method and of TLS already say the cause and what to do.
+        if (const auto* se = dynamic_cast<const StoreError*>(&e); se && se->explained()) return fail(kLoja, msg);
         if (m.contains("access denied"))
             hint = hasUser ? QStringLiteral(
                                  "usuário ou senha da loja recusados pelo servidor %1: confira as "

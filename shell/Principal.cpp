@@ -2,7 +2,9 @@
 
 #include "base/Formats.h"
 #include "base/AppIni.h"
+#include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
+#include "base/VisibleText.h"
 #include "erp/Empresa.h"
 #include "platform/LogFile.h"
 #include "shell/Status.h"
@@ -10,6 +12,8 @@
 #include "summary/SampleDocument.h"
 
 #include <QDir>
+
+#include <cstdio>
 
 namespace velorix {
 
@@ -24,6 +28,9 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     Memo1.Text = SampleDocument();
     if (!options_.stateDir.isEmpty()) {
         logFile_ = std::make_unique<LogFile>(options_.stateDir);
+        // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
+        if (!logFile_->isOpen()) std::fprintf(stderr, "%s\n", logFile_->error().toUtf8().constData());
+        for (const QString& w : DirectoryWarnings({options_.dir, options_.stateDir})) logFile("aviso", w);
         syncStatus = SyncStatus::load(statusFilePath());
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
@@ -96,7 +103,7 @@ void TForm1::recordOutcome(const QString& routine, const Outcome& outcome) {
 void TForm1::publishStatus() {
     if (const QString path = statusFilePath(); !path.isEmpty()) {
         QString error;
-        if (!QDir().mkpath(options_.stateDir) || !syncStatus.save(path, &error)) {
+        if (!MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) {
             logFile("erro", error.isEmpty() ? QStringLiteral("Unable to create %1").arg(options_.stateDir) : error);
         }
     }
@@ -233,10 +240,11 @@ void TForm1::FormShow() {
 void TForm1::FormClose() {}
 
 void TForm1::abreConfig() {
-    const AppIni s = AppIni::load(settingsPath("app.ini"));
+    AppIni s = AppIni::load(settingsPath("app.ini"));
     // The defaults apply, but the user is told why the settings are gone; the file itself is
     // left alone (a save refuses to replace it).
     if (!s.readError().isEmpty()) log(s.readError());
+    for (const QString& line : s.refuseControlCharacters()) log(line);
     email = s.email;
     ligado = s.ligado;
     tempo = s.tempo;

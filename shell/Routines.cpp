@@ -98,7 +98,9 @@ QString TForm1::somPedidoArquivo() const {
 
 void TForm1::lercatalogo() {
     // Read at each preparation: a store server changed by hand counts from the next reconnection.
-    store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), AppIni::load(settingsPath("app.ini")).catalogo_servidor);
+    const AppIni app = AppIni::load(settingsPath("app.ini"));
+    store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), app.catalogo_servidor);
+    ConexaoCATALOGO.tls = store::ReadStoreTls(app);
 }
 
 namespace {

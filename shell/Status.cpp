@@ -1,5 +1,7 @@
 #include "shell/Status.h"
 
+#include "base/VisibleText.h"
+
 namespace velorix {
 
 namespace {
@@ -56,6 +58,7 @@ QStringList StatusReport(const SyncStatus& status, const QString& logPath) {
         out << QStringLiteral("Nenhum ciclo de sincronização registrado ainda.");
     }
     out << QStringLiteral("Log: ") + logPath;
+    for (QString& line : out) line = VisibleText(line);
     return out;
 }
 

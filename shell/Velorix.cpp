@@ -1,5 +1,7 @@
 // Program entry: the desktop program, and the headless modes of the command line.
+#include "base/PrivateFiles.h"
 #include "base/SettingsDir.h"
+#include "base/VisibleText.h"
 #include "base/StatePaths.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/DiagnosticsBundle.h"
@@ -21,6 +23,7 @@
 #include <optional>
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velorix;
@@ -57,7 +60,7 @@ void quitOnSignals() {
 }
 
 void printTo(FILE* out, const QString& line) {
-    std::fprintf(out, "%s\n", line.toUtf8().constData());
+    std::fprintf(out, "%s\n", VisibleText(line).toUtf8().constData());
     std::fflush(out);
 }
 
@@ -66,6 +69,8 @@ enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Everything the program makes (settings, log, status, bundle) is for this user alone.
+    ::umask(077);
     Mode mode = Mode::Desktop;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
@@ -141,7 +146,7 @@ int main(int argc, char* argv[]) {
     } else {
         const QString programDir = QCoreApplication::applicationDirPath();
         options.dir = chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), userSettingsDir());
-        QDir().mkpath(options.dir);
+        MakePrivateDir(options.dir);
     }
     options.stateDir = StateDirectory(parser.isSet("dir") ? options.dir : QString());
     QStringList restartArgs;
@@ -153,6 +158,7 @@ int main(int argc, char* argv[]) {
         for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(kLogFileName))) {
             printTo(stdout, line);
         }
+        for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         return StatusExitCode(status);
     }
 
@@ -162,18 +168,29 @@ int main(int argc, char* argv[]) {
         // The settings files are read as they are; no window is made.
         Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
         std::optional<LogFile> logFile;
-        if (!options.stateDir.isEmpty()) logFile.emplace(options.stateDir);
         auto toLog = [&](const QString& tag, const QString& text) {
             if (logFile) logFile->write(platform.clock->now(), tag, text);
         };
+        if (!options.stateDir.isEmpty()) {
+            logFile.emplace(options.stateDir);
+            // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
+            if (!logFile->isOpen()) std::fprintf(stderr, "%s\n", logFile->error().toUtf8().constData());
+            for (const QString& w : DirectoryWarnings({options.dir, options.stateDir})) toLog("aviso", w);
+        }
         const BancoIni banco = BancoIni::load(QDir(options.dir).filePath("Banco.ini"));
-        const AppIni app = AppIni::load(QDir(options.dir).filePath("app.ini"));
-        if (!app.readError().isEmpty()) {
-            printTo(stderr, app.readError());
-            toLog("log", app.readError());
+        AppIni app = AppIni::load(QDir(options.dir).filePath("app.ini"));
+        QStringList settingsLines;
+        if (!app.readError().isEmpty()) settingsLines << app.readError();
+        settingsLines << app.refuseControlCharacters();
+        for (const QString& line : settingsLines) {
+            printTo(stderr, line);
+            toLog("log", line);
         }
         const diagnostics::CheckReport report =
             diagnostics::RunCheck(diagnostics::CheckContextFor(banco, app, platform.clock));
+        if (mode == Mode::Check) {
+            for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
+        }
         for (const QString& line : report.text()) {
             if (mode == Mode::Check) printTo(stdout, line);
             toLog("verificacao", line);

@@ -87,6 +87,13 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
     }
 }
 
+StoreTls ReadStoreTls(const AppIni& appIni) {
+    StoreTls t;
+    t.caFile = appIni.certificado_ca_loja.trimmed();
+    t.required = appIni.exigir_tls_loja;
+    return t;
+}
+
 std::optional<WatchResult> WatchOrders(const OrderWatch& w) {
     if (!w.connectivity->isOnline()) return std::nullopt;
     try {

@@ -1,6 +1,7 @@
 #include "uploads/DetailUploads.h"
 
 #include "base/Formats.h"
+#include "base/VisibleText.h"
 #include "erp/ErpRows.h"
 #include "uploads/DetailTransport.h"
 #include "uploads/JsonText.h"
@@ -259,15 +260,15 @@ Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
         }
         const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, r.endpointFile);
         if (!r.bestSeller) {
-            u.write(r.successPrefix + PostJson(url, body, u.panel));
+            u.write(r.successPrefix + AnswerExcerpt(PostJson(url, body, u.panel)));
             return {true, records, {}};
         }
         try {
-            u.write(r.successPrefix + PostJson(url, body, u.panel, DetailKind::BestSeller));
+            u.write(r.successPrefix + AnswerExcerpt(PostJson(url, body, u.panel, DetailKind::BestSeller)));
             return {true, records, {}};
         } catch (const DetailRequestError& e) {
             if (e.statusFailure()) {
-                u.write("Erro HTTP: " + messageOf(e) + " - " + e.body());
+                u.write("Erro HTTP: " + messageOf(e) + " - " + AnswerExcerpt(e.body()));
             } else {
                 u.write("Erro: " + messageOf(e));
             }
