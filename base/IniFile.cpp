@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include "base/PrivateFiles.h"
+
 #include <QSaveFile>
 #include <QSet>
 #include <cerrno>
@@ -46,13 +48,11 @@ IniFile IniFile::load(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         return IniFile(path);
     }
-    QFile f(path);
-    if (!QFileInfo(path).isDir() && f.open(QIODevice::ReadOnly)) {
-        QByteArray bytes = f.readAll();
-        if (f.error() == QFileDevice::NoError) return parse(bytes, path);
-    }
+    // Never waits on the file: a FIFO or a device where the settings should be is refused.
+    QByteArray bytes;
+    QString reason;
+    if (ReadRegularFile(path, bytes, &reason)) return parse(bytes, path);
     IniFile unreadable(path);
-    const QString reason = QFileInfo(path).isDir() ? QStringLiteral("it is a directory") : f.errorString();
     unreadable.readError_ = QStringLiteral("Unable to read %1: %2").arg(path, reason);
     return unreadable;
 }
@@ -213,10 +213,11 @@ void IniFile::save() const {
     if (!readError_.isEmpty()) {
         throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path_).toStdString());
     }
-    QSaveFile f(path_);
-    const QByteArray data = serialize();
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path_).toStdString());
+    QString why;
+    bool refused = false;
+    if (!ReplaceFile(path_, serialize(), &why, &refused)) {
+        const QString text = QStringLiteral("Unable to write to %1").arg(path_);
+        throw std::runtime_error((refused ? text + ": " + why : text).toStdString());
     }
 }
 

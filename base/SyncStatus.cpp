@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "base/PrivateFiles.h"
+
 #include <QSaveFile>
 
 namespace velorix {
@@ -44,11 +46,16 @@ const RoutineStatus* SyncStatus::routine(const QString& name) const {
     return it == routines_.end() ? nullptr : &it->second;
 }
 
+QDateTime SyncStatus::lastDelivered(const QString& routine) const {
+    const RoutineStatus* r = this->routine(routine);
+    return r && r->lastDelivered.isValid() ? r->lastDelivered : lastCompleteDetailCycle;
+}
+
 SyncStatus SyncStatus::load(const QString& path) {
     SyncStatus s;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return s;
-    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    QByteArray bytes;
+    if (!ReadRegularFile(path, bytes, nullptr)) return s;
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
     const QJsonObject routines = root.value("rotinas").toObject();
     for (auto it = routines.begin(); it != routines.end(); ++it) {
         const QJsonObject o = it.value().toObject();
@@ -59,6 +66,7 @@ SyncStatus SyncStatus::load(const QString& path) {
         r.lastFailureAt = timeOf(o.value("ultima_falha"));
         r.lastFailure = o.value("falha").toString();
         r.failingSince = timeOf(o.value("falhando_desde"));
+        r.lastDelivered = timeOf(o.value("ultimo_envio_completo"));
         s.routines_[it.key()] = r;
     }
     if (root.contains("ultimo_ciclo")) {
@@ -84,6 +92,7 @@ bool SyncStatus::save(const QString& path, QString* error) const {
         o["ultima_falha"] = timeText(r.lastFailureAt);
         o["falha"] = r.lastFailure;
         o["falhando_desde"] = timeText(r.failingSince);
+        if (r.lastDelivered.isValid()) o["ultimo_envio_completo"] = timeText(r.lastDelivered);
         routines[name] = o;
     }
     QJsonObject root;
@@ -98,9 +107,10 @@ bool SyncStatus::save(const QString& path, QString* error) const {
     }
     root["ultimo_ciclo_detalhado_completo"] = timeText(lastCompleteDetailCycle);
 
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson()) < 0 || !f.commit()) {
-        if (error) *error = QStringLiteral("Unable to write to %1: %2").arg(path, f.errorString());
+    QString why;
+    bool refused = false;
+    if (!ReplaceFile(path, QJsonDocument(root).toJson(), &why, &refused)) {
+        if (error) *error = refused ? why : QStringLiteral("Unable to write to %1: %2").arg(path, why);
         return false;
     }
     return true;

@@ -27,6 +27,9 @@ struct RoutineStatus {
     QString lastFailure;
     // Set while the routine has failed since its last success: the first failure of the run.
     QDateTime failingSince;
+    // A list with a sync period: the start of the last cycle that delivered it over a period
+    // covering everything it owed (a narrower period picked by hand does not count).
+    QDateTime lastDelivered;
 
     bool failing() const { return failingSince.isValid(); }
 };
@@ -49,11 +52,17 @@ public:
     const std::map<QString, RoutineStatus>& routines() const { return routines_; }
     const RoutineStatus* routine(const QString& name) const;
 
+    // The list's upload in the cycle started at `when` covered everything it owed.
+    void recordDelivered(const QString& routine, const QDateTime& when) { routines_[routine].lastDelivered = when; }
+    // The list's own lastDelivered; before it has one, lastCompleteDetailCycle.
+    QDateTime lastDelivered(const QString& routine) const;
+
     void setLastCycle(const CycleRecord& c) { lastCycle_ = c; }
     const std::optional<CycleRecord>& lastCycle() const { return lastCycle_; }
 
-    // The start of the last detail-mode cycle in which the summary upload and every detail upload
-    // succeeded.
+    // Kept by earlier versions, which caught every list up together: the start of the last
+    // detail-mode cycle in which every upload succeeded. Read and written back, never moved: it
+    // stands for each list's delivery until the list has one of its own.
     QDateTime lastCompleteDetailCycle;
 
 private:

@@ -313,6 +313,8 @@ CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
         const QString msg = s.redacted(QString::fromUtf8(e.what()).simplified());
         const QString m = msg.toLower();
         QString hint;
+        // The refusals of the login method and of TLS already say the cause and what to do.
+        if (const auto* se = dynamic_cast<const StoreError*>(&e); se && se->explained()) return fail(kLoja, msg);
         if (m.contains("access denied"))
             hint = hasUser ? QStringLiteral(
                                  "usuário ou senha da loja recusados pelo servidor %1: confira as "
@@ -462,6 +464,7 @@ CheckReport RunCheck(const CheckContext& c) {
         storeCon.emplace();
         storeCon->connectTimeoutSecs = c.storeConnectSecs;
         storeCon->ioTimeoutSecs = c.storeIoSecs;
+        storeCon->tls = c.storeTls;
         store::PrepareConnection(*storeCon, erpCon.database(), c.storeServer);
         for (StoreParam p : {StoreParam::User_Name, StoreParam::Database, StoreParam::Password})
             if (const auto v = storeCon->param(p); v && !v->isEmpty()) report.secrets << *v;

@@ -6,6 +6,7 @@
 #include "erp/Conexao.h"
 #include "net/PanelSettings.h"
 #include "platform/Platform.h"
+#include "store/StoreConnection.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,7 @@ struct CheckContext {
     net::PanelSettings panel;
     bool storeOn = false;  // "Ativar Catalogo"
     QString storeServer;   // app.ini "catalogo_servidor"
+    StoreTls storeTls;     // app.ini "certificado_ca_loja", "exigir_tls_loja"
     std::shared_ptr<Clock> clock;
 
     // Each check gives up on its own, so a dead server costs seconds, not minutes.

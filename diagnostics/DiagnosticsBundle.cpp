@@ -1,11 +1,14 @@
 #include "diagnostics/DiagnosticsBundle.h"
 
+#include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
 #include "net/Secrets.h"
+#include "platform/LogFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSysInfo>
@@ -18,9 +21,14 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velorix::diagnostics {
 
@@ -54,9 +62,29 @@ const QRegularExpression& secretKey() {
 }
 
 QByteArray readFile(const QString& path, bool* found) {
-    QFile f(path);
-    *found = f.open(QIODevice::ReadOnly);
-    return *found ? f.readAll() : QByteArray();
+    QByteArray data;
+    *found = ReadRegularFile(path, data, nullptr);
+    return data;
+}
+
+// A file of the program's own in its state directory: a regular file at that very name (lstat),
+// opened without following a link.
+QByteArray readOwnFile(const QString& path, bool* found) {
+    *found = false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray data;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, n);
+        *found = n == 0;
+    }
+    ::close(fd);
+    return *found ? data : QByteArray();
 }
 
 struct ArchiveDeleter {
@@ -111,6 +139,49 @@ QString RemoveSecrets(const QString& text, QStringList secrets) {
     return out;
 }
 
+QString ScrubText(const QString& text, const QStringList& secrets) {
+    QString out = net::MaskUrlPasswordsIn(text);
+    static const QString secretName = QStringLiteral("[\\w.-]*(?:senha|pass|token|key|secret)[\\w.-]*");
+    // "senha": "x" (or a bare JSON value)
+    static const QRegularExpression jsonValue(
+        QStringLiteral("(\"%1\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^\\s,}\\]]+)").arg(secretName),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(jsonValue, QStringLiteral("\\1\"***\""));
+    // senha=x, ?token=x&..., key = 'x'
+    static const QRegularExpression keyValue(
+        QStringLiteral("((?<![\\w-])%1\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s&;,\"'<>)]+)").arg(secretName),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(keyValue, QStringLiteral("\\1***"));
+    // The store server's refusals name the store's user and database.
+    static const QRegularExpression storeNames(QStringLiteral("(\\b(?:for user|database) ')([^']*)(')"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    out.replace(storeNames, QStringLiteral("\\1***\\3"));
+
+    QStringList longOnes, shortOnes;
+    for (const QString& s : secrets) {
+        for (const QString& form : {s, QString::fromLatin1(QUrl::toPercentEncoding(s)),
+                                    QUrl::fromPercentEncoding(s.toUtf8())}) {
+            if (form.isEmpty()) continue;
+            static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+            (form.size() < 6 || digits.match(form).hasMatch() ? shortOnes : longOnes) << form;
+        }
+    }
+    out = RemoveSecrets(out, longOnes);
+    shortOnes.removeDuplicates();
+    std::sort(shortOnes.begin(), shortOnes.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& s : shortOnes) {
+        // A value of its own: after a space, "=", "(" or a quote, before a space, a quote or a
+        // separator; "2026-12-13T10:20:30" holds no value "2026" nor "20".
+        // Shorter than 4 characters only after "=", "(" or a quote: a word of a sentence is not a value.
+        const QString before = s.size() < 4 ? QStringLiteral("(?<=[=(\"'])") : QStringLiteral("(?:^|(?<=[\\s=(\"']))");
+        const QRegularExpression value(
+            QStringLiteral("%1%2(?=$|[\\s\"',;&)])").arg(before, QRegularExpression::escape(s)),
+            QRegularExpression::MultilineOption);
+        out.replace(value, QStringLiteral("***"));
+    }
+    return out;
+}
+
 QByteArray RedactSettings(const QByteArray& text) {
     static const QRegularExpression keyLine(QStringLiteral("^(\\s*)([^=;#\\[\\s][^=]*?)(\\s*=\\s*)(.*?)(\\r?)$"));
     QStringList lines = QString::fromUtf8(text).split('\n');
@@ -136,7 +207,7 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
     const QDateTime now = QDateTime::currentDateTime();
     const time_t mtime = static_cast<time_t>(now.toSecsSinceEpoch());
     const QString top = QStringLiteral("velorix-diagnostico-%1/").arg(now.toString("yyyyMMdd-HHmmss"));
-    auto clean = [&](const QByteArray& data) { return RemoveSecrets(QString::fromUtf8(data), c.secrets).toUtf8(); };
+    auto clean = [&](const QByteArray& data) { return ScrubText(QString::fromUtf8(data), c.secrets).toUtf8(); };
 
     // name in the archive, contents
     QList<std::pair<QString, QByteArray>> entries;
@@ -154,15 +225,20 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
             missing << QDir(c.settingsDir).filePath(name);
     }
     const QDir state(c.stateDir);
-    const QStringList logs = state.entryList({"velorix*.log"}, QDir::Files, QDir::Name);
-    for (const QString& log : logs) {
+    // Only the program's own files, by their exact names, and only regular files: a link or
+    // anything else standing at one of those names is left out.
+    QStringList logs;
+    for (std::size_t i = 0; i <= LogFile::kDefaultRotatedFiles; ++i) {
+        const QString log = i == 0 ? QString::fromLatin1(kLogFileName) : QStringLiteral("velorix.%1.log").arg(i);
         bool found = false;
-        const QByteArray data = readFile(state.filePath(log), &found);
-        if (found) entries.append({"log/" + log, clean(data)});
+        const QByteArray data = readOwnFile(state.filePath(log), &found);
+        if (!found) continue;
+        logs << log;
+        entries.append({"log/" + log, clean(data)});
     }
     {
         bool found = false;
-        const QByteArray data = readFile(state.filePath(kStatusFileName), &found);
+        const QByteArray data = readOwnFile(state.filePath(kStatusFileName), &found);
         if (found)
             entries.append({QStringLiteral("log/") + kStatusFileName, clean(data)});
         else
@@ -176,17 +252,32 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
     if (!missing.isEmpty()) readme += QStringLiteral("Arquivos ausentes: %1\n").arg(missing.join(", "));
     entries.prepend({"LEIAME.txt", readme.toUtf8()});
 
-    const QString part = file + QStringLiteral(".part");
+    // A new file of our own (0600, never through a link) beside FILE, renamed over it once whole.
+    const QFileInfo target(file);
+    QByteArray partName = QFile::encodeName(QDir(target.absolutePath()).filePath("." + target.fileName() + ".XXXXXX"));
+    const int fd = ::mkstemp(partName.data());
+    if (fd < 0) {
+        *error = QStringLiteral("não foi possível criar um arquivo em %1: %2")
+                     .arg(target.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const QString part = QFile::decodeName(partName);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
     std::unique_ptr<archive, ArchiveDeleter> a(archive_write_new());
     if (!a) {
         *error = QStringLiteral("libarchive: sem memória");
+        QFile::remove(part);
         return false;
     }
     archive_write_add_filter_gzip(a.get());
     archive_write_set_format_pax_restricted(a.get());
-    if (archive_write_open_filename(a.get(), QFile::encodeName(part).constData()) != ARCHIVE_OK) {
+    if (archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
         *error =
             QStringLiteral("não foi possível criar %1: %2").arg(part, QString::fromUtf8(archive_error_string(a.get())));
+        QFile::remove(part);
         return false;
     }
     for (const auto& [name, data] : entries) {

@@ -26,6 +26,14 @@ QStringList Versions(const QString& programVersion);
 // Each secret replaced by "***" where it stands on its own (not inside a longer word or number).
 QString RemoveSecrets(const QString& text, QStringList secrets);
 
+// Every text of the bundle, cleaned by rules rather than by a list alone: the user info of any
+// address, the value of any key naming a password, a token, a key or a secret (key=value, query
+// and JSON forms), the user and database the store server names in its refusals, and each of
+// `secrets` as written, percent-encoded and percent-decoded. A secret shorter than 6 characters
+// or made of digits is masked only where it stands as a value of its own (never inside a date,
+// a time or a number); a longer one wherever it stands on its own.
+QString ScrubText(const QString& text, const QStringList& secrets);
+
 // A settings file with the values of its secret keys replaced by "***": Banco.ini's PASS, any key
 // naming a password, a user or a database of the store, and the password inside the proxy URL.
 // Comments, order and every other line are kept as they are.

@@ -1,7 +1,7 @@
 #include "erp/Empresa.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "erp/ErpRows.h"
+
 #include <QSqlRecord>
 
 #include <stdexcept>
@@ -19,25 +19,27 @@ const QString kEmpresa = QStringLiteral(
 }  // namespace
 
 std::optional<Empresa> LerEmpresa(const QSqlDatabase& db) {
-    QSqlQuery qryEmpresa(db);
-    qryEmpresa.setForwardOnly(true);
-    if (!qryEmpresa.exec(kEmpresa)) {
-        // A closed connection gives no driver text; the error box and the log need one.
-        const QString error = qryEmpresa.lastError().text().trimmed();
-        throw std::runtime_error(
-            (error.isEmpty() ? QStringLiteral("ERP database not connected") : error).toStdString());
+    // A closed connection gives no driver text; the error box and the log need one.
+    const QString notConnected = QStringLiteral("ERP database not connected");
+    if (!db.isOpen()) throw std::runtime_error(notConnected.toStdString());
+    ErpRows qryEmpresa(db);
+    try {
+        qryEmpresa.open(kEmpresa);
+    } catch (const DbError& e) {
+        const QString error = e.report().trimmed();
+        throw std::runtime_error((error.isEmpty() ? notConnected : error).toStdString());
     }
     const QSqlRecord rec = qryEmpresa.record();
-    auto text = [&](const char* col) {
-        const int i = rec.indexOf(col);
-        return i < 0 ? QString() : qryEmpresa.value(i).toString().trimmed();
-    };
     std::optional<Empresa> e;
     if (qryEmpresa.next()) {
+        auto text = [&](const char* col) {
+            const int i = rec.indexOf(col);
+            return i < 0 ? QString() : qryEmpresa.value(i).toString().trimmed();
+        };
         e = Empresa{text("CNPJ"), text("FANTASIA"), text("RAZAO"), text("RESPONSAVEL_EMPRESA"), text("EMAIL")};
     }
     // Ends the read transaction now: an open one holds back the ERP's garbage collection.
-    qryEmpresa.finish();
+    qryEmpresa.close();
     return e;
 }
 

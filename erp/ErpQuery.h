@@ -1,7 +1,7 @@
 #pragma once
 // A statement on the ERP connection, read forward only, the way the metric functions and the
 // uploads use it: set the text, bind parameters by position, open on the first row, read fields
-// by position or by column name, step to the next row.
+// by position or by column name, step to the next row. The rows come through ErpRows.
 //
 // Reading rules the callers rely on:
 // - NULL reads as 0, as the empty text, or as the zero date-time (1899-12-30 00:00);
@@ -14,6 +14,8 @@
 // out (a one-row aggregate ends it inside open()) or at close(). A caller that stops reading
 // early and keeps the object should close() it, so no transaction stays open on the ERP.
 
+#include "erp/ErpRows.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -24,39 +26,9 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <deque>
-#include <functional>
-#include <memory>
-#include <stdexcept>
 #include <vector>
 
-class QSqlQuery;
-
 namespace velorix {
-
-// An error of the database layer; what() is the database's own message.
-class DbError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Throws DbError when `db` is not open, with the reason its last opening failed when it has one
-// (a server that is down), so the log says why rather than an unknown error.
-void requireOpen(const QSqlDatabase& db);
-
-// Benchmarks only: when the environment names a file in VELORIX_TRACE_SQL, appends `text` to it
-// with each parameter marker written as the SQL literal of `param(index, name)`, ending in ";".
-// Does nothing otherwise.
-void TraceErpStatement(const QString& text, const std::function<QVariant(int index, const QString& name)>& param);
-
-// `text` with every parameter marker ("?" or ":name", outside literals and comments) written as
-// "?"; `names` receives the markers' names in order, empty for "?".
-QString PositionalText(const QString& text, QStringList* names);
-
-// A CHAR column (Firebird's SQL_TEXT) arrives padded with blanks to its byte length; the stored
-// text has no padding.
-bool IsCharColumn(const QSqlField& field);
-QString TrimCharPadding(QString text);
 
 // 30 December 1899, 00:00:00: what a NULL date-time reads as.
 QDateTime zeroDateTime();
@@ -124,14 +96,12 @@ public:
 
 private:
     bool fetch(std::vector<QVariant>& row);
-    void release();
     const QSqlRecord& recordFor(const QString& text);
 
     QSqlDatabase db_;
     QString sql_;
-    QString prepared_;  // the text with every marker written as "?"
     std::vector<QVariant> params_;
-    std::unique_ptr<QSqlQuery> q_;  // alive while rows remain to be fetched
+    ErpRows rows_;
     bool active_ = false;
     bool eof_ = true;
     bool hasRow_ = false;  // the current row holds data (else every field is NULL)
@@ -139,9 +109,6 @@ private:
     bool hasAhead_ = false;  // one row read ahead, so the end is known before it is reached
     std::vector<QVariant> ahead_;
     QSqlRecord record_;
-    // A statement with a text column in character set NONE: its rows, read whole (see NoneText.h).
-    bool fetchedMode_ = false;
-    std::deque<std::vector<QVariant>> fetched_;
     // Column layouts by statement text: the driver answers record() with catalog queries, so
     // each text asks only once.
     QHash<QString, QSqlRecord> records_;

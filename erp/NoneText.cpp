@@ -1,8 +1,9 @@
 #include "erp/NoneText.h"
 
 #include "base/CodePage.h"
-#include "erp/ErpQuery.h"
+#include "erp/ErpRows.h"
 
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>

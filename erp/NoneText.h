@@ -3,7 +3,7 @@
 // driver takes every text for UTF-8: the old code page's letters in them would arrive as U+FFFD.
 // A statement with such a column is read through the client library instead, each NONE text
 // decoded as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise; every other column reads
-// as Qt's driver reads it.
+// as Qt's driver reads it. ErpRows takes this path by itself: read rows through it.
 
 #include <QSqlDatabase>
 #include <QSqlRecord>

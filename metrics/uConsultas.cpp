@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velorix {
 
@@ -125,148 +126,248 @@ QString literalSql(const QString& codigo) {
 
 namespace {
 
-// The statements, named so the statement test runs them as the program does.
+// Every statement of the unit, under the name the statement test gives it. The functions take
+// their text from here and the statement test reads the whole table, so no statement runs untested.
+// A "%1" in a text is where a code goes in as an SQL literal; `sample` is the code the test uses.
 // (Every parameter is bound by position as a DATE.)
-const QString sqlCXSaldo = QStringLiteral(
-    "select (coalesce(sum(cx.entrada), 0) - coalesce(sum(cx.saida), 0)) saldo from caixa cx "
-    "where (cx.emissao between :dt1 and :dt2) ");
-const QString sqlCXEntrada = QStringLiteral(
-    "select coalesce(sum(cx.entrada), 0) entrada from caixa cx where (cx.emissao between :dt1 "
-    "and :dt2) ");
-const QString sqlCXSaidaMes = QStringLiteral(
-    "select coalesce(sum(cx.saida), 0) entrada from caixa cx where (cx.emissao between :dt1 "
-    "and :dt2) ");
-const QString sqlCReceberMes = QStringLiteral(
-    "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.data_recebimento is "
-    "null) and (cr.dtvencimento between :dt1 and :dt2) ");
-const QString sqlCRecebidasMes = QStringLiteral(
-    "select coalesce(sum(cr.vrecebido), 0) total from creceber cr where not "
-    "(cr.data_recebimento is null) and (cr.dtvencimento between :dt1 and :dt2) ");
-const QString sqlCPagarPagasMes = QStringLiteral(
-    "select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is "
-    "null) and (cp.dtvencimento between :dt1 and :dt2) ");
-const QString sqlCPagarPendentesMes = QStringLiteral(
-    "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) "
-    "and (cp.dtvencimento between :dt1 and :dt2) ");
-const QString sqlLucroPresumido = QStringLiteral(
-    "select coalesce(sum((vd.qtd*(vd.preco-p.pr_custo2))-vd.vdesconto), 0) TotalLucro from "
-    "vendas_detalhe vd inner join produto p on vd.id_produto=p.codigo inner join vendas_master "
-    "vm on vd.fkvenda=vm.codigo where (vd.situacao='F') and (vm.situacao='F') and "
-    "(vm.data_emissao between :dt1 and :dt2) ");
-const QString sqlCXSaidaAtual =
-    QStringLiteral("select coalesce(sum(cx.saida), 0) saida from caixa cx where (cx.emissao between :dt1 and :dt2) ");
-const QString sqlSeriaisBaixados =
-    QStringLiteral("SELECT COUNT(*) qtd FROM produto_serial WHERE DATA_BAIXA >= :dt1 AND DATA_BAIXA <= :dt2");
-const QString sqlProdutosNoMinimo =
-    QStringLiteral("select count(*) qtd from produto where ativo='S' AND restautante = 'S' and QTD_ATUAL <=  QTD_MIN");
-const QString sqlClientes = QStringLiteral("select count(*) qtd from pessoa where ativo='S' and cli='S'");
-const QString sqlUsuarios = QStringLiteral("select count(*) qtd from usuarios where ativo='S'");
-const QString sqlFornecedores = QStringLiteral("select count(*) qtd from pessoa where ativo='S' and forn='S'");
-const QString sqlCReceberVencidas =
-    QStringLiteral("select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento < :dt1)");
-const QString sqlCReceberPendentes = QStringLiteral(
-    "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento between :dt1 and "
-    ":dt2) and (cr.data_recebimento is null)");
-const QString sqlCReceberPagas = QStringLiteral(
-    "select coalesce(sum(cr.valor), 0) total from creceber cr where not (cr.data_recebimento is null ) "
-    "and (cr.vrecebido > 0) and (cr.dtvencimento between :dt1 and :dt2) ");
-const QString sqlCPagarVencidas = QStringLiteral(
-    "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
-    "(cp.dtvencimento < :dt1) ");
-const QString sqlCPagarPendentes = QStringLiteral(
-    "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
-    "(cp.dtvencimento between :dt1 and :dt2) ");
-const QString sqlCPagarPagas = QStringLiteral(
-    "select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is null) and "
-    "(cp.dtvencimento between :dt1 and :dt2) ");
-const QString sqlTopProdutos = QStringLiteral(
-    "select first 6 count(vd.qtd) qtd, p.descricao from vendas_detalhe vd inner join vendas_master vm on "
-    "vd.fkvenda=vm.codigo inner join produto p on vd.id_produto=p.codigo where (vm.situacao='F') and "
-    "(vd.situacao='F') and (vm.data_emissao between :dt1 and :dt2) group by 2 order by 1 desc ");
-const QString sqlConcluidasValor = QStringLiteral(
-    "select coalesce(sum(vm.total), 0) ValorVendas from vendas_master vm where (vm.data_emissao between :dt1 "
-    "and :dt2) and (vm.situacao='F')  ");
-const QString sqlConcluidasValorNfe = QStringLiteral(
-    "select coalesce(sum(nm.total), 0) ValorVendas from nfe_master nm where (nm.data_emissao between :dt1 and "
-    ":dt2) and (nm.situacao='2') ");
-const QString sqlConcluidasLucroNfe = QStringLiteral(
-    "select coalesce(sum((nd.qtd*(nd.preco-p.pr_custo2))-nd.desconto), 0) TotalLucro from nfe_detalhe nd "
-    "inner join produto p on nd.id_produto=p.codigo inner join nfe_master nm on nd.fknfe=nm.codigo where "
-    "(nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) ");
-const QString sqlConcluidasContagem = QStringLiteral(
-    "select count(vm.codigo) qtdVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) TotalLucro, "
-    "coalesce(sum(vd.qtd) ,0) qtdProdVendidos from vendas_master vm left join vendas_detalhe vd on "
-    "vd.fkvenda=vm.codigo and vd.situacao='F' inner join produto p on vd.id_produto=p.codigo where "
-    "(vm.situacao='F') and (vm.data_emissao between :dt1 and :dt2) ");
-const QString sqlConcluidasDescontos = QStringLiteral(
-    "select coalesce(sum(vm.total), 0) TotalDescontos from vendas_master vm where (vm.data_emissao between "
-    ":dt1 and :dt2) and (vm.situacao='F')  ");
-const QString sqlConcluidasContagemNfe = QStringLiteral(
-    "select count(nm.codigo) qtdVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) TotalLucro, "
-    "coalesce(sum(nd.qtd) ,0) qtdProdVendidos from nfe_master nm left join nfe_detalhe nd on "
-    "nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where (nm.situacao='2') and "
-    "(nm.data_emissao between :dt1 and :dt2) ");
-const QString sqlConcluidasNfceHoje = QStringLiteral(
-    "select coalesce(sum(nm.total), 0) TotalDescontos from nfce_master nm where (nm.data_emissao between :dt1 "
-    "and :dt2) and (nm.situacao='T') ");
-const QString sqlCanceladas = QStringLiteral(
-    "select coalesce(sum(vm.total), 0) ValorVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) "
-    "TotalLucro, coalesce(sum(vd.qtd) ,0) qtdProdCancelados from vendas_master vm left join vendas_detalhe vd "
-    "on vd.fkvenda=vm.codigo and vd.situacao='C' inner join produto p on vd.id_produto=p.codigo where "
-    "(vm.situacao='C') and (vm.data_emissao between :dt1 and :dt2) ");
-const QString sqlCanceladasContagem = QStringLiteral(
-    "SELECT COUNT(CODIGO) AS qtdVendas FROM vendas_master WHERE situacao = 'C' AND data_emissao BETWEEN "
-    ":data1 AND :data2 AND total > 0");
-const QString sqlCanceladasNfe = QStringLiteral(
-    "select coalesce(sum(nm.total), 0) ValorVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) "
-    "TotalLucro, coalesce(sum(nd.qtd) ,0) qtdProdCancelados, count(nm.codigo) qtdVendas from nfe_master nm "
-    "left join nfe_detalhe nd on nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where "
-    "(nm.situacao='3') and (nm.data_emissao between :dt1 and :dt2) ");
-const QString sqlVendasUsuario = QStringLiteral(
-    "select u.login usuario, coalesce(sum(vm.total) ,0) TotalVendas, count(vm.codigo) qtdVendas, sum(vd.qtd) "
-    "qtdProdVendidos from vendas_master vm inner join usuarios u on vm.fk_usuario=u.codigo inner join "
-    "vendas_detalhe vd on vd.fkvenda=vm.codigo and vd.situacao='F' where (vm.situacao='F') and "
-    "(vm.data_emissao between :dt1 and :dt2) group by 1 ");
-const QString sqlVendasUsuarioNfe = QStringLiteral(
-    "select u.login usuario, coalesce(sum(nm.total) ,0) TotalVendas, count(nm.codigo) qtdVendas, sum(nd.qtd) "
-    "qtdProdVendidos from nfe_master nm inner join usuarios u on nm.fk_usuario=u.codigo inner join "
-    "nfe_detalhe nd on nd.fknfe=nm.codigo where (nm.situacao='2') and (nm.data_emissao between :dt1 and "
-    ":dt2) group by 1 ");
-const QString sqlVendasDiarias = QStringLiteral(
-    "select coalesce(sum(vm.total), 0) total from vendas_master vm where (vm.data_emissao between :dt1 and "
-    ":dt2) and (vm.situacao='F') ");
-const QString sqlVendasDiariasNfe = QStringLiteral(
-    "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.data_emissao between :dt1 and :dt2) "
-    "and (nm.situacao='2') ");
-const QString sqlLucroDiario = QStringLiteral(
-    "select cast(coalesce(sum((vd.total)-(vd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
-    "vendas_detalhe vd inner join vendas_master vm on vm.codigo=vd.fkvenda inner join produto pr on "
-    "pr.codigo=vd.id_produto where (vm.situacao='F') and (vd.situacao='F') and (vm.data_emissao between :dt1 "
-    "and :dt2) ");
-const QString sqlLucroDiarioNfe = QStringLiteral(
-    "select cast(coalesce(sum((nd.total)-(nd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
-    "nfe_detalhe nd inner join nfe_master nm on nm.codigo=nd.fknfe inner join produto pr on "
-    "pr.codigo=nd.id_produto where (nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) ");
+enum class Sql : int {
+    NfceTotalMes,
+    NfeTotalMes,
+    VendasTotalMes,
+    PagamentosHoje,
+    CXSaldo,
+    CXEntrada,
+    CXSaidaMes,
+    CXSaidaAtual,
+    CReceberMes,
+    CRecebidasMes,
+    CPagarPagasMes,
+    CPagarPendentesMes,
+    LucroPresumido,
+    SeriaisBaixados,
+    ProdutosNoMinimo,
+    Clientes,
+    Usuarios,
+    Fornecedores,
+    CReceberVencidas,
+    CReceberPendentes,
+    CReceberPagas,
+    CPagarVencidas,
+    CPagarPendentes,
+    CPagarPagas,
+    TopProdutos,
+    ConcluidasValor,
+    ConcluidasValorNfe,
+    ConcluidasLucroNfe,
+    ConcluidasContagem,
+    ConcluidasDescontos,
+    ConcluidasContagemNfe,
+    ConcluidasNfceHoje,
+    Canceladas,
+    CanceladasContagem,
+    CanceladasNfe,
+    VendasUsuario,
+    VendasUsuarioNfe,
+    VendasDiarias,
+    VendasDiariasNfe,
+    LucroDiario,
+    LucroDiarioNfe,
+    Count
+};
 
-// The statements whose code is written into their text as an SQL literal.
-QString sqlNfceTotalMes(const QString& situacao) {
-    return "select coalesce(sum(nm.total), 0) total from nfce_master nm where (nm.situacao=" + literalSql(situacao) +
-           ") and " + "(nm.data_emissao between :dt1 and :dt2) ";
-}
-QString sqlNfeTotalMes(const QString& situacao) {
-    return "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.situacao=" + literalSql(situacao) +
-           ") and " + "(nm.data_emissao between :dt1 and :dt2) ";
-}
-QString sqlVendasTotalMes(const QString& situacao) {
+struct NamedStatement {
+    Sql id;
+    const char* name;
+    const char* text;
+    const char* sample = nullptr;
+};
+
+constexpr NamedStatement kStatements[] = {
+    {Sql::NfceTotalMes, "nfce_total_mes",
+     "select coalesce(sum(nm.total), 0) total from nfce_master nm where (nm.situacao=%1) and "
+     "(nm.data_emissao between :dt1 and :dt2) ",
+     "T"},
+    {Sql::NfeTotalMes, "nfe_total_mes",
+     "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.situacao=%1) and "
+     "(nm.data_emissao between :dt1 and :dt2) ",
+     "O'X"},
     // No blank between "and" and the parenthesis: the ERP's own text.
-    return "select coalesce(sum(vm.total), 0) total from vendas_master vm where  (vm.situacao=" + literalSql(situacao) +
-           ") and" + "(vm.data_emissao between :dt1 and :dt2) ";
+    {Sql::VendasTotalMes, "vendas_total_mes",
+     "select coalesce(sum(vm.total), 0) total from vendas_master vm where  (vm.situacao=%1) and"
+     "(vm.data_emissao between :dt1 and :dt2) ",
+     "F"},
+    {Sql::PagamentosHoje, "pagamentos_hoje",
+     "select coalesce(sum(fpg.total), 0) total from vendas_fpg fpg inner join vendas_master vm "
+     "on fpg.vendas_master=vm.codigo where    (fpg.situacao='F') and  (fpg.valor <> 0) and "
+     "(fpg.tipo=%1) and (vm.data_emissao between :dt1 and :dt2) ",
+     "D"},
+    {Sql::CXSaldo, "cx_saldo",
+     "select (coalesce(sum(cx.entrada), 0) - coalesce(sum(cx.saida), 0)) saldo from caixa cx "
+     "where (cx.emissao between :dt1 and :dt2) "},
+    {Sql::CXEntrada, "cx_entrada",
+     "select coalesce(sum(cx.entrada), 0) entrada from caixa cx where (cx.emissao between :dt1 "
+     "and :dt2) "},
+    {Sql::CXSaidaMes, "cx_saida_mes",
+     "select coalesce(sum(cx.saida), 0) entrada from caixa cx where (cx.emissao between :dt1 "
+     "and :dt2) "},
+    {Sql::CXSaidaAtual, "cx_saida_atual",
+     "select coalesce(sum(cx.saida), 0) saida from caixa cx where (cx.emissao between :dt1 and :dt2) "},
+    {Sql::CReceberMes, "creceber_mes",
+     "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.data_recebimento is "
+     "null) and (cr.dtvencimento between :dt1 and :dt2) "},
+    {Sql::CRecebidasMes, "crecebidas_mes",
+     "select coalesce(sum(cr.vrecebido), 0) total from creceber cr where not "
+     "(cr.data_recebimento is null) and (cr.dtvencimento between :dt1 and :dt2) "},
+    {Sql::CPagarPagasMes, "cpagar_pagas_mes",
+     "select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is "
+     "null) and (cp.dtvencimento between :dt1 and :dt2) "},
+    {Sql::CPagarPendentesMes, "cpagar_pendentes_mes",
+     "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) "
+     "and (cp.dtvencimento between :dt1 and :dt2) "},
+    {Sql::LucroPresumido, "lucro_presumido",
+     "select coalesce(sum((vd.qtd*(vd.preco-p.pr_custo2))-vd.vdesconto), 0) TotalLucro from "
+     "vendas_detalhe vd inner join produto p on vd.id_produto=p.codigo inner join vendas_master "
+     "vm on vd.fkvenda=vm.codigo where (vd.situacao='F') and (vm.situacao='F') and "
+     "(vm.data_emissao between :dt1 and :dt2) "},
+    {Sql::SeriaisBaixados, "seriais_baixados",
+     "SELECT COUNT(*) qtd FROM produto_serial WHERE DATA_BAIXA >= :dt1 AND DATA_BAIXA <= :dt2"},
+    {Sql::ProdutosNoMinimo, "produtos_no_minimo",
+     "select count(*) qtd from produto where ativo='S' AND restautante = 'S' and QTD_ATUAL <=  QTD_MIN"},
+    {Sql::Clientes, "clientes",
+     "select count(*) qtd from pessoa where ativo='S' and cli='S'"},
+    {Sql::Usuarios, "usuarios",
+     "select count(*) qtd from usuarios where ativo='S'"},
+    {Sql::Fornecedores, "fornecedores",
+     "select count(*) qtd from pessoa where ativo='S' and forn='S'"},
+    {Sql::CReceberVencidas, "creceber_vencidas",
+     "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento < :dt1)"},
+    {Sql::CReceberPendentes, "creceber_pendentes",
+     "select coalesce(sum(cr.valor), 0) total from creceber cr where (cr.dtvencimento between :dt1 and "
+     ":dt2) and (cr.data_recebimento is null)"},
+    {Sql::CReceberPagas, "creceber_pagas",
+     "select coalesce(sum(cr.valor), 0) total from creceber cr where not (cr.data_recebimento is null ) "
+     "and (cr.vrecebido > 0) and (cr.dtvencimento between :dt1 and :dt2) "},
+    {Sql::CPagarVencidas, "cpagar_vencidas",
+     "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
+     "(cp.dtvencimento < :dt1) "},
+    {Sql::CPagarPendentes, "cpagar_pendentes",
+     "select coalesce(sum(cp.valor), 0) total from cpagar cp where (cp.data_pagamento is null) and "
+     "(cp.dtvencimento between :dt1 and :dt2) "},
+    {Sql::CPagarPagas, "cpagar_pagas",
+     "select coalesce(sum(cp.valor), 0) total from cpagar cp where not (cp.data_pagamento is null) and "
+     "(cp.dtvencimento between :dt1 and :dt2) "},
+    {Sql::TopProdutos, "top_produtos",
+     "select first 6 count(vd.qtd) qtd, p.descricao from vendas_detalhe vd inner join vendas_master vm on "
+     "vd.fkvenda=vm.codigo inner join produto p on vd.id_produto=p.codigo where (vm.situacao='F') and "
+     "(vd.situacao='F') and (vm.data_emissao between :dt1 and :dt2) group by 2 order by 1 desc "},
+    {Sql::ConcluidasValor, "concluidas_valor",
+     "select coalesce(sum(vm.total), 0) ValorVendas from vendas_master vm where (vm.data_emissao between :dt1 "
+     "and :dt2) and (vm.situacao='F')  "},
+    {Sql::ConcluidasValorNfe, "concluidas_valor_nfe",
+     "select coalesce(sum(nm.total), 0) ValorVendas from nfe_master nm where (nm.data_emissao between :dt1 and "
+     ":dt2) and (nm.situacao='2') "},
+    {Sql::ConcluidasLucroNfe, "concluidas_lucro_nfe",
+     "select coalesce(sum((nd.qtd*(nd.preco-p.pr_custo2))-nd.desconto), 0) TotalLucro from nfe_detalhe nd "
+     "inner join produto p on nd.id_produto=p.codigo inner join nfe_master nm on nd.fknfe=nm.codigo where "
+     "(nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) "},
+    {Sql::ConcluidasContagem, "concluidas_contagem",
+     "select count(vm.codigo) qtdVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) TotalLucro, "
+     "coalesce(sum(vd.qtd) ,0) qtdProdVendidos from vendas_master vm left join vendas_detalhe vd on "
+     "vd.fkvenda=vm.codigo and vd.situacao='F' inner join produto p on vd.id_produto=p.codigo where "
+     "(vm.situacao='F') and (vm.data_emissao between :dt1 and :dt2) "},
+    {Sql::ConcluidasDescontos, "concluidas_descontos",
+     "select coalesce(sum(vm.total), 0) TotalDescontos from vendas_master vm where (vm.data_emissao between "
+     ":dt1 and :dt2) and (vm.situacao='F')  "},
+    {Sql::ConcluidasContagemNfe, "concluidas_contagem_nfe",
+     "select count(nm.codigo) qtdVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) TotalLucro, "
+     "coalesce(sum(nd.qtd) ,0) qtdProdVendidos from nfe_master nm left join nfe_detalhe nd on "
+     "nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where (nm.situacao='2') and "
+     "(nm.data_emissao between :dt1 and :dt2) "},
+    {Sql::ConcluidasNfceHoje, "concluidas_nfce_hoje",
+     "select coalesce(sum(nm.total), 0) TotalDescontos from nfce_master nm where (nm.data_emissao between :dt1 "
+     "and :dt2) and (nm.situacao='T') "},
+    {Sql::Canceladas, "canceladas",
+     "select coalesce(sum(vm.total), 0) ValorVendas, coalesce(sum(vd.qtd*(vd.preco-p.pr_custo2)) ,0) "
+     "TotalLucro, coalesce(sum(vd.qtd) ,0) qtdProdCancelados from vendas_master vm left join vendas_detalhe vd "
+     "on vd.fkvenda=vm.codigo and vd.situacao='C' inner join produto p on vd.id_produto=p.codigo where "
+     "(vm.situacao='C') and (vm.data_emissao between :dt1 and :dt2) "},
+    {Sql::CanceladasContagem, "canceladas_contagem",
+     "SELECT COUNT(CODIGO) AS qtdVendas FROM vendas_master WHERE situacao = 'C' AND data_emissao BETWEEN "
+     ":data1 AND :data2 AND total > 0"},
+    {Sql::CanceladasNfe, "canceladas_nfe",
+     "select coalesce(sum(nm.total), 0) ValorVendas, coalesce(sum(nd.qtd*(nd.preco-p.pr_custo2)) ,0) "
+     "TotalLucro, coalesce(sum(nd.qtd) ,0) qtdProdCancelados, count(nm.codigo) qtdVendas from nfe_master nm "
+     "left join nfe_detalhe nd on nd.fknfe=nm.codigo inner join produto p on nd.id_produto=p.codigo where "
+     "(nm.situacao='3') and (nm.data_emissao between :dt1 and :dt2) "},
+    {Sql::VendasUsuario, "vendas_usuario",
+     "select u.login usuario, coalesce(sum(vm.total) ,0) TotalVendas, count(vm.codigo) qtdVendas, sum(vd.qtd) "
+     "qtdProdVendidos from vendas_master vm inner join usuarios u on vm.fk_usuario=u.codigo inner join "
+     "vendas_detalhe vd on vd.fkvenda=vm.codigo and vd.situacao='F' where (vm.situacao='F') and "
+     "(vm.data_emissao between :dt1 and :dt2) group by 1 "},
+    {Sql::VendasUsuarioNfe, "vendas_usuario_nfe",
+     "select u.login usuario, coalesce(sum(nm.total) ,0) TotalVendas, count(nm.codigo) qtdVendas, sum(nd.qtd) "
+     "qtdProdVendidos from nfe_master nm inner join usuarios u on nm.fk_usuario=u.codigo inner join "
+     "nfe_detalhe nd on nd.fknfe=nm.codigo where (nm.situacao='2') and (nm.data_emissao between :dt1 and "
+     ":dt2) group by 1 "},
+    {Sql::VendasDiarias, "vendas_diarias",
+     "select coalesce(sum(vm.total), 0) total from vendas_master vm where (vm.data_emissao between :dt1 and "
+     ":dt2) and (vm.situacao='F') "},
+    {Sql::VendasDiariasNfe, "vendas_diarias_nfe",
+     "select coalesce(sum(nm.total), 0) total from nfe_master nm where (nm.data_emissao between :dt1 and :dt2) "
+     "and (nm.situacao='2') "},
+    {Sql::LucroDiario, "lucro_diario",
+     "select cast(coalesce(sum((vd.total)-(vd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
+     "vendas_detalhe vd inner join vendas_master vm on vm.codigo=vd.fkvenda inner join produto pr on "
+     "pr.codigo=vd.id_produto where (vm.situacao='F') and (vd.situacao='F') and (vm.data_emissao between :dt1 "
+     "and :dt2) "},
+    {Sql::LucroDiarioNfe, "lucro_diario_nfe",
+     "select cast(coalesce(sum((nd.total)-(nd.qtd*pr.pr_custo2)), 0) as numeric(15,2)) lucroDiario from "
+     "nfe_detalhe nd inner join nfe_master nm on nm.codigo=nd.fknfe inner join produto pr on "
+     "pr.codigo=nd.id_produto where (nm.situacao='2') and (nm.data_emissao between :dt1 and :dt2) "},
+};
+
+constexpr bool inEnumOrder() {
+    int i = 0;
+    for (const NamedStatement& s : kStatements) {
+        if (int(s.id) != i++) return false;
+    }
+    return i == int(Sql::Count);
 }
-QString sqlPagamentosHoje(const QString& tipo) {
-    return "select coalesce(sum(fpg.total), 0) total from vendas_fpg fpg inner join vendas_master vm "
-           "on fpg.vendas_master=vm.codigo where    (fpg.situacao='F') and  (fpg.valor <> 0) and "
-           "(fpg.tipo=" +
-           literalSql(tipo) + ") and (vm.data_emissao between :dt1 and :dt2) ";
+static_assert(inEnumOrder(), "kStatements lists every Sql once, in its order");
+
+const QString& sql(Sql id) {
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> all;
+        for (const NamedStatement& s : kStatements) all.push_back(QString::fromUtf8(s.text));
+        return all;
+    }();
+    return texts[size_t(id)];
+}
+
+// A statement with its code written in as an SQL literal.
+QString sql(Sql id, const QString& code) { return sql(id).arg(literalSql(code)); }
+
+// The receivables' or the payables' total by `Tipo`: "VENCIDAS" due before today, "PENDENTES" and
+// "PAGAS" due in the current month, each through its statement in `porTipo`, in that order. Another
+// code leaves the text empty, and open() reports it.
+double totalPorSituacao(ErpQuery& Qry, const QString& Tipo, const QDateTime& agora, const Sql (&porTipo)[3]) {
+    Qry.close();
+    Qry.clearSql();
+    Periodo p;
+    if (Tipo == QLatin1String("VENCIDAS")) {
+        Qry.setSql(sql(porTipo[0]));
+        p = periodoHoje(agora);
+    } else if (Tipo == QLatin1String("PENDENTES")) {
+        Qry.setSql(sql(porTipo[1]));
+        p = periodoMesAtual(agora);
+    } else if (Tipo == QLatin1String("PAGAS")) {
+        Qry.setSql(sql(porTipo[2]));
+        p = periodoMesAtual(agora);
+    }
+    if (Qry.paramCount() > 0) Qry.setParamDate(0, p.inicio.date());
+    if (Qry.paramCount() > 1) Qry.setParamDate(1, p.fim.date());
+    Qry.open();
+    return Qry.fields(0).asFloat();
 }
 
 }  // namespace
@@ -303,8 +404,8 @@ double uConsultas::valorUnico(ErpQuery& Qry, const QString& sql, const Periodo& 
 
 QString uConsultas::NFsTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situacao) {
     const Periodo p = periodoMes(Mes, agora());
-    double soma = valorUnico(Qry, sqlNfceTotalMes(Situacao), p);
-    soma += valorUnico(Qry, sqlNfeTotalMes(Situacao), p);
+    double soma = valorUnico(Qry, sql(Sql::NfceTotalMes, Situacao), p);
+    soma += valorUnico(Qry, sql(Sql::NfeTotalMes, Situacao), p);
     return total(soma);
 }
 
@@ -313,68 +414,68 @@ QString uConsultas::VendasTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situa
     double r = 0;
     QString resultado;
     if (vendas()) {
-        r = valorUnico(Qry, sqlVendasTotalMes(Situacao), p);
+        r = valorUnico(Qry, sql(Sql::VendasTotalMes, Situacao), p);
         resultado = total(r);
     }
     if (nfe()) {
-        const double v = valorUnico(Qry, sqlNfeTotalMes(Situacao), p);
+        const double v = valorUnico(Qry, sql(Sql::NfeTotalMes, Situacao), p);
         resultado = total(v + r);
     }
     return resultado;
 }
 
 QString uConsultas::CXSaldoMes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlCXSaldo, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::CXSaldo), periodoMes(Mes, agora())));
 }
 
 QString uConsultas::CXEntradaMes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlCXEntrada, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::CXEntrada), periodoMes(Mes, agora())));
 }
 
 QString uConsultas::CXSaidaMes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlCXSaidaMes, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::CXSaidaMes), periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCReceber(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlCReceberMes, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::CReceberMes), periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCRecebidas(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlCRecebidasMes, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::CRecebidasMes), periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCPagar(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlCPagarPagasMes, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::CPagarPagasMes), periodoMes(Mes, agora())));
 }
 
 QString uConsultas::TotalCPagarPendentes(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlCPagarPendentesMes, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::CPagarPendentesMes), periodoMes(Mes, agora())));
 }
 
 QString uConsultas::LucrosPresumidosGanhos(ErpQuery& Qry, TMes Mes) {
-    return total(valorUnico(Qry, sqlLucroPresumido, periodoMes(Mes, agora())));
+    return total(valorUnico(Qry, sql(Sql::LucroPresumido), periodoMes(Mes, agora())));
 }
 
 // ---- current state and counts
 
 QString uConsultas::VendasFPGTotalMes(ErpQuery& Qry, const QString& Tipo) {
-    return total(valorUnico(Qry, sqlPagamentosHoje(Tipo), periodoHoje(agora())));
+    return total(valorUnico(Qry, sql(Sql::PagamentosHoje, Tipo), periodoHoje(agora())));
 }
 
 QString uConsultas::CXValorAtual(ErpQuery& Qry, const QString& Tipo) {
-    QString sql;
+    QString texto;
     if (Tipo == QLatin1String("SALDO")) {
-        sql = sqlCXSaldo;
+        texto = sql(Sql::CXSaldo);
     } else if (Tipo == QLatin1String("SAIDA")) {
-        sql = sqlCXSaidaAtual;
+        texto = sql(Sql::CXSaidaAtual);
     } else if (Tipo == QLatin1String("ENTRADA")) {
-        sql = sqlCXEntrada;
+        texto = sql(Sql::CXEntrada);
     } else {
         // No caller passes another code; reading whatever Qry held before would be a figure of
         // some other statement.
         return QStringLiteral("0");
     }
-    return total(valorUnico(Qry, sql, periodoMesAtual(agora())));
+    return total(valorUnico(Qry, texto, periodoMesAtual(agora())));
 }
 
 QString uConsultas::QtdCadastros(ErpQuery& Qry, const QString& Tipo) {
@@ -382,17 +483,17 @@ QString uConsultas::QtdCadastros(ErpQuery& Qry, const QString& Tipo) {
     Qry.close();
     Qry.clearSql();
     if (Tipo == QLatin1String("P") && qualidade()) {
-        Qry.setSql(sqlSeriaisBaixados);
+        Qry.setSql(sql(Sql::SeriaisBaixados));
         Qry.setParamDate(0, p.inicio.date());
         Qry.setParamDate(1, p.fim.date());
     } else if (Tipo == QLatin1String("P")) {
-        Qry.setSql(sqlProdutosNoMinimo);
+        Qry.setSql(sql(Sql::ProdutosNoMinimo));
     } else if (Tipo == QLatin1String("C")) {
-        Qry.setSql(sqlClientes);
+        Qry.setSql(sql(Sql::Clientes));
     } else if (Tipo == QLatin1String("U")) {
-        Qry.setSql(sqlUsuarios);
+        Qry.setSql(sql(Sql::Usuarios));
     } else if (Tipo == QLatin1String("F")) {
-        Qry.setSql(sqlFornecedores);
+        Qry.setSql(sql(Sql::Fornecedores));
     }
     // An unknown code leaves the text empty and open() reports it.
     Qry.open();
@@ -400,51 +501,17 @@ QString uConsultas::QtdCadastros(ErpQuery& Qry, const QString& Tipo) {
 }
 
 QString uConsultas::TotalCReceberAtual(ErpQuery& Qry, const QString& Tipo) {
-    const QDateTime t = agora();
-    Qry.close();
-    Qry.clearSql();
-    Periodo p;
-    if (Tipo == QLatin1String("VENCIDAS")) {
-        Qry.setSql(sqlCReceberVencidas);
-        p = periodoHoje(t);
-    } else if (Tipo == QLatin1String("PENDENTES")) {
-        Qry.setSql(sqlCReceberPendentes);
-        p = periodoMesAtual(t);
-    } else if (Tipo == QLatin1String("PAGAS")) {
-        Qry.setSql(sqlCReceberPagas);
-        p = periodoMesAtual(t);
-    }
-    if (Qry.paramCount() > 0) Qry.setParamDate(0, p.inicio.date());
-    if (Qry.paramCount() > 1) Qry.setParamDate(1, p.fim.date());
-    Qry.open();
-    return total(Qry.fields(0).asFloat());
+    return total(totalPorSituacao(Qry, Tipo, agora(), {Sql::CReceberVencidas, Sql::CReceberPendentes, Sql::CReceberPagas}));
 }
 
 QString uConsultas::TotalCPagarAtual(ErpQuery& Qry, const QString& Tipo) {
-    const QDateTime t = agora();
-    Qry.close();
-    Qry.clearSql();
-    Periodo p;
-    if (Tipo == QLatin1String("VENCIDAS")) {
-        Qry.setSql(sqlCPagarVencidas);
-        p = periodoHoje(t);
-    } else if (Tipo == QLatin1String("PENDENTES")) {
-        Qry.setSql(sqlCPagarPendentes);
-        p = periodoMesAtual(t);
-    } else if (Tipo == QLatin1String("PAGAS")) {
-        Qry.setSql(sqlCPagarPagas);
-        p = periodoMesAtual(t);
-    }
-    if (Qry.paramCount() > 0) Qry.setParamDate(0, p.inicio.date());
-    if (Qry.paramCount() > 1) Qry.setParamDate(1, p.fim.date());
-    Qry.open();
-    return total(Qry.fields(0).asFloat());
+    return total(totalPorSituacao(Qry, Tipo, agora(), {Sql::CPagarVencidas, Sql::CPagarPendentes, Sql::CPagarPagas}));
 }
 
 // ---- reports
 
 void uConsultas::topProdutos(ErpQuery& Qry) {
-    abre(Qry, sqlTopProdutos, periodoMesAtual(agora()));
+    abre(Qry, sql(Sql::TopProdutos), periodoMesAtual(agora()));
     // Ranks past the last row repeat it (next() stays there); no rows leave every field empty.
     QString* const campos[6][2] = {
         {&TProdutos.produto01, &TProdutos.quantidade01}, {&TProdutos.produto02, &TProdutos.quantidade02},
@@ -465,48 +532,48 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
 
     double r = 0;
     if (vendas()) {
-        abre(Qry, sqlConcluidasValor, mes);
+        abre(Qry, sql(Sql::ConcluidasValor), mes);
         r = Qry.fieldByName("ValorVendas").asFloat();
         VConcluidas.valorVendas = valor(r);
     }
     if (nfe()) {
-        abre(Qry, sqlConcluidasValorNfe, mes);
+        abre(Qry, sql(Sql::ConcluidasValorNfe), mes);
         VConcluidas.valorVendas = valor(Qry.fieldByName("ValorVendas").asFloat() + r);
     }
 
     r = 0;
     if (vendas()) {
-        abre(Qry, sqlLucroPresumido, mes);
+        abre(Qry, sql(Sql::LucroPresumido), mes);
         r = Qry.fieldByName("TotalLucro").asFloat();
         VConcluidas.totalLucros = valor(r);
     }
     if (nfe()) {
-        abre(Qry, sqlConcluidasLucroNfe, mes);
+        abre(Qry, sql(Sql::ConcluidasLucroNfe), mes);
         VConcluidas.totalLucros = valor(Qry.fieldByName("TotalLucro").asFloat() + r);
     }
 
     r = 0;
     qint64 n = 0, q = 0;
     if (vendas()) {
-        abre(Qry, sqlConcluidasContagem, mes);
+        abre(Qry, sql(Sql::ConcluidasContagem), mes);
         n = Qry.fieldByName("qtdVendas").asInteger();
         q = Qry.fieldByName("qtdProdVendidos").asInteger();
         VConcluidas.quantidadeVendas = textoInteiro(n);
         VConcluidas.TicketMedio = QStringLiteral("0");
         VConcluidas.QuantidadeProdutosVendidos = textoInteiro(q);
 
-        abre(Qry, sqlConcluidasDescontos, hoje);
+        abre(Qry, sql(Sql::ConcluidasDescontos), hoje);
         r = Qry.fieldByName("TotalDescontos").asFloat();
         VConcluidas.totalDescontos = valor(r);
     }
     if (nfe()) {
-        abre(Qry, sqlConcluidasContagemNfe, mes);
+        abre(Qry, sql(Sql::ConcluidasContagemNfe), mes);
         VConcluidas.quantidadeVendas = textoInteiro(Qry.fieldByName("qtdVendas").asInteger() + n);
         VConcluidas.TicketMedio = QStringLiteral("0");
         VConcluidas.QuantidadeProdutosVendidos = textoInteiro(Qry.fieldByName("qtdProdVendidos").asInteger() + q);
 
         r = 0;
-        abre(Qry, sqlConcluidasNfceHoje, hoje);
+        abre(Qry, sql(Sql::ConcluidasNfceHoje), hoje);
         VConcluidas.TicketMedio = valor(Qry.fieldByName("TotalDescontos").asFloat() + r);
     }
 }
@@ -516,7 +583,7 @@ void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
     double a = 0, b = 0;
     qint64 c = 0, d = 0;
     if (vendas()) {
-        abre(Qry, sqlCanceladas, mes);
+        abre(Qry, sql(Sql::Canceladas), mes);
         a = Qry.fieldByName("ValorVendas").asFloat();
         b = Qry.fieldByName("TotalLucro").asFloat();
         c = Qry.fieldByName("qtdProdCancelados").asInteger();
@@ -524,12 +591,12 @@ void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
         VCanceladas.LurosPerdidos = valor(b);
         VCanceladas.QuantidadeProdutosPerdidos = textoInteiro(c);
 
-        abre(Qry, sqlCanceladasContagem, mes);
+        abre(Qry, sql(Sql::CanceladasContagem), mes);
         d = Qry.fieldByName("qtdVendas").asInteger();
         VCanceladas.QuantidadeVendasPerdidas = textoInteiro(d);
     }
     if (nfe()) {
-        abre(Qry, sqlCanceladasNfe, mes);
+        abre(Qry, sql(Sql::CanceladasNfe), mes);
         VCanceladas.valorVendas = valor(Qry.fieldByName("ValorVendas").asFloat() + a);
         VCanceladas.LurosPerdidos = valor(Qry.fieldByName("TotalLucro").asFloat() + b);
         VCanceladas.QuantidadeProdutosPerdidos = textoInteiro(Qry.fieldByName("qtdProdCancelados").asInteger() + c);
@@ -542,7 +609,7 @@ void uConsultas::VendaUsuarios(ErpQuery& Qry) {
     double t = 0;
     qint64 v = 0, p = 0;
     if (vendas()) {
-        abre(Qry, sqlVendasUsuario, mes);
+        abre(Qry, sql(Sql::VendasUsuario), mes);
         t = Qry.fieldByName("TotalVendas").asFloat();
         v = Qry.fieldByName("qtdVendas").asInteger();
         p = Qry.fieldByName("qtdProdVendidos").asInteger();
@@ -553,7 +620,7 @@ void uConsultas::VendaUsuarios(ErpQuery& Qry) {
         VUsuarios.quantidadeProdutos = textoInteiro(p);
     }
     if (nfe()) {
-        abre(Qry, sqlVendasUsuarioNfe, mes);
+        abre(Qry, sql(Sql::VendasUsuarioNfe), mes);
         VUsuarios.usuario = Qry.fieldByName("usuario").asString();
         VUsuarios.totalVendas = valor(Qry.fieldByName("TotalVendas").asFloat() + t);
         VUsuarios.comissoes = QStringLiteral("0");
@@ -566,12 +633,12 @@ void uConsultas::RelatorioVendasDiarias(ErpQuery& Qry) {
     const Periodo hoje = periodoHoje(agora());
     double r = 0;
     if (vendas()) {
-        abre(Qry, sqlVendasDiarias, hoje);
+        abre(Qry, sql(Sql::VendasDiarias), hoje);
         r = Qry.fieldByName("total").asFloat();
         vRelDiario.VendasDiarias = valor(r);
     }
     if (nfe()) {
-        abre(Qry, sqlVendasDiariasNfe, hoje);
+        abre(Qry, sql(Sql::VendasDiariasNfe), hoje);
         vRelDiario.VendasDiarias = valor(Qry.fieldByName("total").asFloat() + r);
     }
 }
@@ -580,67 +647,24 @@ void uConsultas::RelatorioVendasLucros(ErpQuery& Qry) {
     const Periodo hoje = periodoHoje(agora());
     double r = 0;
     if (vendas()) {
-        abre(Qry, sqlLucroDiario, hoje);
+        abre(Qry, sql(Sql::LucroDiario), hoje);
         r = Qry.fieldByName("lucroDiario").asFloat();
         vRelDiario.LucroDiario = valor(r);
     }
     if (nfe()) {
-        abre(Qry, sqlLucroDiarioNfe, hoje);
+        abre(Qry, sql(Sql::LucroDiarioNfe), hoje);
         vRelDiario.LucroDiario = valor(Qry.fieldByName("lucroDiario").asFloat() + r);
     }
 }
 
 // ---- the statements, for the statement test
 
-ErpStatements caixasStatements();  // CaixasAbertos.cpp
-
 ErpStatements MetricStatements() {
-    ErpStatements all = {
-        {"nfce_total_mes", sqlNfceTotalMes("T")},
-        {"nfe_total_mes", sqlNfeTotalMes("O'X")},
-        {"vendas_total_mes", sqlVendasTotalMes("F")},
-        {"pagamentos_hoje", sqlPagamentosHoje("D")},
-    };
-    const std::pair<const char*, const QString*> fixed[] = {
-        {"cx_saldo", &sqlCXSaldo},
-        {"cx_entrada", &sqlCXEntrada},
-        {"cx_saida_mes", &sqlCXSaidaMes},
-        {"cx_saida_atual", &sqlCXSaidaAtual},
-        {"creceber_mes", &sqlCReceberMes},
-        {"crecebidas_mes", &sqlCRecebidasMes},
-        {"cpagar_pagas_mes", &sqlCPagarPagasMes},
-        {"cpagar_pendentes_mes", &sqlCPagarPendentesMes},
-        {"lucro_presumido", &sqlLucroPresumido},
-        {"seriais_baixados", &sqlSeriaisBaixados},
-        {"produtos_no_minimo", &sqlProdutosNoMinimo},
-        {"clientes", &sqlClientes},
-        {"usuarios", &sqlUsuarios},
-        {"fornecedores", &sqlFornecedores},
-        {"creceber_vencidas", &sqlCReceberVencidas},
-        {"creceber_pendentes", &sqlCReceberPendentes},
-        {"creceber_pagas", &sqlCReceberPagas},
-        {"cpagar_vencidas", &sqlCPagarVencidas},
-        {"cpagar_pendentes", &sqlCPagarPendentes},
-        {"cpagar_pagas", &sqlCPagarPagas},
-        {"top_produtos", &sqlTopProdutos},
-        {"concluidas_valor", &sqlConcluidasValor},
-        {"concluidas_valor_nfe", &sqlConcluidasValorNfe},
-        {"concluidas_lucro_nfe", &sqlConcluidasLucroNfe},
-        {"concluidas_contagem", &sqlConcluidasContagem},
-        {"concluidas_descontos", &sqlConcluidasDescontos},
-        {"concluidas_contagem_nfe", &sqlConcluidasContagemNfe},
-        {"concluidas_nfce_hoje", &sqlConcluidasNfceHoje},
-        {"canceladas", &sqlCanceladas},
-        {"canceladas_contagem", &sqlCanceladasContagem},
-        {"canceladas_nfe", &sqlCanceladasNfe},
-        {"vendas_usuario", &sqlVendasUsuario},
-        {"vendas_usuario_nfe", &sqlVendasUsuarioNfe},
-        {"vendas_diarias", &sqlVendasDiarias},
-        {"vendas_diarias_nfe", &sqlVendasDiariasNfe},
-        {"lucro_diario", &sqlLucroDiario},
-        {"lucro_diario_nfe", &sqlLucroDiarioNfe},
-    };
-    for (const auto& [name, sql] : fixed) all.push_back({name, *sql});
+    ErpStatements all;
+    for (const NamedStatement& s : kStatements) {
+        const QString& text = sql(s.id);
+        all.push_back({QString::fromLatin1(s.name), s.sample ? sql(s.id, QString::fromUtf8(s.sample)) : text});
+    }
     for (ErpStatement& s : caixasStatements()) all.push_back(std::move(s));
     return all;
 }

@@ -122,6 +122,8 @@ struct RelDiario {
 // The open cash registers (accounts of type 'S' in state 'A'), as ListaCaixasAbertos and the
 // cash movement upload walk them.
 extern const QString sqlListaCaixasAbertos;
+// The open cash registers' statements (CaixasAbertos.cpp), for MetricStatements.
+ErpStatements caixasStatements();
 
 // Every statement of the unit (the ones with a code written in with a code the document passes).
 ErpStatements MetricStatements();

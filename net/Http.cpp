@@ -141,7 +141,15 @@ void applyTls(CURL* curl, const Request& r, HeldStrings& holder) {
     } else {
         curl_easy_setopt(curl, CURLOPT_CAINFO, trust.hasCaInfo ? trust.caInfo.constData() : nullptr);
     }
-    if (r.caFile.isEmpty() && !holder.envDir.isEmpty()) {
+    if (!r.caFile.isEmpty()) {
+        // The named file replaces the system's store: no certificate directory beside it.
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // Without a directory libcurl would keep the file's certificates for a day: a file
+        // changed while the program runs is read again at the next request.
+        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+#endif
+    } else if (!holder.envDir.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_CAPATH, holder.envDir.constData());
     } else {
         curl_easy_setopt(curl, CURLOPT_CAPATH, trust.hasCaPath ? trust.caPath.constData() : nullptr);

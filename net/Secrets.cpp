@@ -1,5 +1,6 @@
 #include "net/Secrets.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <utility>
@@ -42,6 +43,23 @@ QString WithoutUrlPassword(QString text, const QString& url) {
         if (!decoded.isEmpty()) text.replace(decoded, QLatin1String("***"));
     }
     return text;
+}
+
+QString MaskUrlPasswordsIn(const QString& text) {
+    // Up to the last "@" before the address's path: a bare "@" typed in a password belongs to it.
+    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)([^\\s/'\"<>]*)@"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = userInfo.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString info = m.captured(2);
+        const qsizetype colon = info.indexOf(QLatin1Char(':'));
+        out += text.mid(last, m.capturedStart(2) - last);
+        out += colon > 0 ? info.left(colon + 1) + QLatin1String("***") : QStringLiteral("***");
+        out += QLatin1Char('@');
+        last = m.capturedEnd(0);
+    }
+    return last == 0 ? text : out + text.mid(last);
 }
 
 }  // namespace velorix::net

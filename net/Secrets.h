@@ -20,4 +20,9 @@ QString MaskUrlPassword(const QString& url);
 // the address itself, and the password written as in the address or percent-decoded.
 QString WithoutUrlPassword(QString text, const QString& url);
 
+// `text` with the user info of every address in it ("scheme://user:password@host") masked: the
+// password when a user comes before it ("scheme://user:***@host"), else the whole user info (a
+// token standing there). For texts whose addresses are not known beforehand (old log files).
+QString MaskUrlPasswordsIn(const QString& text);
+
 }  // namespace velorix::net

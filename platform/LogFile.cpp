@@ -1,48 +1,96 @@
 #include "platform/LogFile.h"
 
 #include "base/Formats.h"
+#include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
+#include "base/VisibleText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
-#include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/spdlog.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velorix {
 
+namespace {
+
+// velorix.log, velorix.1.log, velorix.2.log...
+QByteArray fileName(std::size_t index) {
+    return index == 0 ? QByteArray(kLogFileName) : "velorix." + QByteArray::number(qulonglong(index)) + ".log";
+}
+
+}  // namespace
+
 LogFile::LogFile(const QString& dir, std::size_t maxBytes, std::size_t rotatedFiles)
-    : path_(QDir(dir).filePath(kLogFileName)) {
-    if (!QDir().mkpath(dir)) {
+    : dir_(dir), path_(QDir(dir).filePath(kLogFileName)), maxBytes_(maxBytes), rotatedFiles_(rotatedFiles) {
+    if (!MakePrivateDir(dir)) {
         error_ = QStringLiteral("Unable to create %1").arg(dir);
         return;
     }
-    try {
-        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path_.toStdString(), maxBytes, rotatedFiles);
-        // Not registered with spdlog: the object owns its logger, and a second one in the same
-        // process (the tests) does not clash with it.
-        logger_ = std::make_shared<spdlog::logger>("velorix", std::move(sink));
-        logger_->set_pattern("%v");
-        logger_->set_level(spdlog::level::info);
-        // Every line reaches the file at once: nothing waits in a buffer for a crash to lose.
-        logger_->flush_on(spdlog::level::info);
-        logger_->set_error_handler([](const std::string&) {});
-    } catch (const std::exception& e) {
-        error_ = QStringLiteral("Unable to open %1: %2").arg(path_, QString::fromUtf8(e.what()));
-        logger_.reset();
+    dirFd_ = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) {
+        error_ = QStringLiteral("Unable to open %1").arg(dir);
+        return;
     }
+    openCurrent();
 }
 
-LogFile::~LogFile() = default;
+LogFile::~LogFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+bool LogFile::openCurrent() {
+    fd_ = OpenForAppend(dirFd_, dir_, kLogFileName, &error_);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    size_ = ::fstat(fd_, &st) == 0 ? std::size_t(st.st_size) : 0;
+    error_.clear();
+    return true;
+}
+
+// velorix.log becomes velorix.1.log, each older one moves one up and the oldest goes. Names are
+// renamed inside the directory: a link standing at one of them is moved or replaced, never
+// followed.
+void LogFile::rotate() {
+    ::close(fd_);
+    fd_ = -1;
+    for (std::size_t i = rotatedFiles_; i > 0; --i) {
+        const QByteArray from = fileName(i - 1), to = fileName(i);
+        struct stat st {};
+        if (::fstatat(dirFd_, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        ::unlinkat(dirFd_, to.constData(), 0);
+        ::renameat(dirFd_, from.constData(), dirFd_, to.constData());
+    }
+    if (rotatedFiles_ == 0) ::unlinkat(dirFd_, kLogFileName, 0);
+    openCurrent();
+}
 
 QString LogFile::timeText(const QDateTime& when) { return IsoLocalTime(when); }
 
 void LogFile::write(const QDateTime& when, const QString& tag, const QString& text) {
-    if (!logger_ || text.isEmpty()) return;
+    if (fd_ < 0 || text.isEmpty()) return;
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     const QString head = timeText(when) + " [" + tag + "] ";
     for (const QString& line : text.split(breaks, Qt::SkipEmptyParts)) {
-        logger_->info((head + line).toStdString());
+        const QByteArray bytes = (head + VisibleText(line)).toUtf8() + '\n';
+        if (size_ > 0 && size_ + std::size_t(bytes.size()) > maxBytes_) {
+            rotate();
+            if (fd_ < 0) return;
+        }
+        // One write per line: a kill leaves whole lines only.
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+        size_ += std::size_t(done);
     }
 }
 

@@ -7,11 +7,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <memory>
-
-namespace spdlog {
-class logger;
-}
 
 namespace velorix {
 
@@ -20,15 +15,16 @@ public:
     static constexpr std::size_t kDefaultMaxBytes = 2 * 1024 * 1024;
     static constexpr std::size_t kDefaultRotatedFiles = 4;  // with the current one, five files
 
-    // <dir>/velorix.log, the directory created when missing. When it cannot be opened the object
-    // writes nothing and error() says why.
+    // <dir>/velorix.log, the directory created (0700) when missing. The files are opened inside
+    // the directory, never through a link: a link or a special file where the log should be is
+    // refused. When it cannot be opened the object writes nothing and error() says why.
     explicit LogFile(const QString& dir, std::size_t maxBytes = kDefaultMaxBytes,
                      std::size_t rotatedFiles = kDefaultRotatedFiles);
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    bool isOpen() const { return logger_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
     const QString& path() const { return path_; }
     const QString& error() const { return error_; }
 
@@ -40,9 +36,17 @@ public:
     static QString timeText(const QDateTime& when);
 
 private:
+    bool openCurrent();
+    void rotate();
+
+    QString dir_;
     QString path_;
     QString error_;
-    std::shared_ptr<spdlog::logger> logger_;
+    std::size_t maxBytes_;
+    std::size_t rotatedFiles_;
+    int dirFd_ = -1;
+    int fd_ = -1;
+    std::size_t size_ = 0;
 };
 
 }  // namespace velorix

@@ -7,6 +7,7 @@
 #include "net/Proxy.h"
 #include "net/Secrets.h"
 #include "store/StoreConnection.h"
+#include "store/StoreLink.h"
 
 namespace velorix {
 
@@ -16,7 +17,9 @@ diagnostics::CheckContext TForm1::checkContext() {
     c.summaryUrl = edt_api.Text;
     c.panel = panelSettings();
     c.storeOn = chkCatalogo.Checked;
-    c.storeServer = IniFile::load(settingsPath("app.ini")).readString("config", "catalogo_servidor", "");
+    const IniFile app = IniFile::load(settingsPath("app.ini"));
+    c.storeServer = app.readString("config", "catalogo_servidor", "");
+    c.storeTls = store::ReadStoreTls(app);
     c.clock = platform_.clock;
     return c;
 }

@@ -1,8 +1,35 @@
 // The sync cycle and the notification it ends with.
 #include "base/Formats.h"
 #include "shell/Principal.h"
+#include "shell/Routines.h"
+
+#include <optional>
+#include <vector>
 
 namespace velorix {
+
+namespace {
+
+// The detail groups in the order the cycle runs them, each under its box; std::nullopt is the
+// cash register movement, which has no period.
+struct DetailGroup {
+    TCheckBox TForm1::*box;
+    std::vector<std::optional<DetailRoutineId>> uploads;
+};
+
+const std::vector<DetailGroup>& detailGroups() {
+    using Id = DetailRoutineId;
+    static const std::vector<DetailGroup> groups = {
+        {&TForm1::chkPagareReceber, {Id::contasapagar, Id::receber}},
+        {&TForm1::chkQualidade, {Id::produtos_mais, Id::Qualidade, Id::compras}},
+        {&TForm1::chkVendasApp,
+         {std::nullopt, Id::lucratividade, Id::formadepagamento_nfce, Id::formadepagamento, Id::TotalVendas,
+          Id::TotalVendasFICAL}},
+    };
+    return groups;
+}
+
+}  // namespace
 
 // One cycle's record: opened when the cycle starts, closed on every way out of it (an error that
 // escapes included) with the cycle's line in the log file and the status saved.
@@ -58,9 +85,9 @@ void TForm1::cxBtn_syncClick() {
         DataFim = QDateTime(QDate(9999, 12, 1), QTime(0, 0));
     }
 
-    // In summary-document mode the JSON tab's start-up text is a made-up sample: the first cycle
-    // of a run builds the shop's own document before it sends one (later cycles stay one behind).
-    if (chkEstoqueGeral.Checked && !documentBuilt_) buildDocument();
+    // The JSON tab's start-up text is a made-up sample: the first cycle of a run builds the shop's
+    // own document before it sends one (later cycles stay one behind).
+    if (!documentBuilt_) buildDocument();
 
     // 3.-4. the summary upload; a refusal ends the cycle
     if (!insere_dados()) {
@@ -74,62 +101,71 @@ void TForm1::cxBtn_syncClick() {
     }
 
     scope.setMode();
-    if (chkEstoqueGeral.Checked) {
-        // 5. summary-document mode: the next cycle sends what is built here
-        buildDocument();
-        clearLog();
-    } else {
+    // 5. in both modes the next cycle sends what is built here
+    buildDocument();
+    if (!chkEstoqueGeral.Checked) {
         // 6. detail mode, group by group as the boxes say at this moment
-        if (!chkPeriodo.Checked && periodStart_.catchingUp() && DataInicio.date() == periodStart_.start) logCatchUp();
-        if (chkPagareReceber.Checked) {
-            contasapagar();
-            receber();
+        cycle_->ownStarts = !chkPeriodo.Checked && DataInicio.date() == armedStart_;
+        for (const DetailGroup& g : detailGroups()) {
+            if (!(this->*g.box).Checked) continue;
+            for (const std::optional<DetailRoutineId>& id : g.uploads) {
+                if (id) {
+                    runDetailUpload(*id);
+                } else {
+                    consultarMovimentacaoCaixa();
+                }
+            }
         }
-        if (chkQualidade.Checked) {
-            produtos_mais();
-            Qualidade();
-            compras();
-        }
-        if (chkVendasApp.Checked) {
-            consultarMovimentacaoCaixa();
-            lucratividade();
-            formadepagamento_nfce();
-            formadepagamento();
-            TotalVendas();
-            TotalVendasFICAL();
-        }
-        markCompleteDetailCycle();
         lbDatahora.Caption =
             FormatDateTime("dd/mm/yyyy hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
-        clearLog();
     }
+    clearLog();
     // 7.
     mensagens(QStringLiteral("Nova sincronização :)"));
 }
 
-void TForm1::logCatchUp() {
-    const RegionalSettings rs = platform_.regional->settings();
-    auto day = [&rs](const QDate& d) { return FormatDateTime("dd/mm/yyyy", QDateTime(d, QTime(0, 0)), rs); };
-    log(QStringLiteral("Recuperando envios desde ") + day(periodStart_.start));
-    if (periodStart_.capped) {
-        log(QStringLiteral("O último envio completo foi em %1, há mais de %2 dias: os dias anteriores a %3 não "
-                           "são enviados. Para enviá-los, marque \"Enviar Completo\" e sincronize.")
-                .arg(day(periodStart_.lastComplete))
-                .arg(kMaxCatchUpDays)
-                .arg(day(periodStart_.start)));
+QList<DetailRoutineId> TForm1::periodListsInUse() const {
+    QList<DetailRoutineId> lists;
+    if (chkEstoqueGeral.Checked) return lists;
+    for (const DetailGroup& g : detailGroups()) {
+        if (!(this->*g.box).Checked) continue;
+        for (const std::optional<DetailRoutineId>& id : g.uploads) {
+            if (id) lists << *id;
+        }
+    }
+    return lists;
+}
+
+void TForm1::runDetailUpload(DetailRoutineId id) {
+    const DetailRoutine& r = DetailRoutineOf(id);
+    const QString list = StatusName(r);
+    DetailUpload u = detailUploadOf(*this);
+    std::optional<PeriodStart> due;
+    if (cycle_) {
+        due = SyncPeriodStart(syncStatus.lastDelivered(list), cycle_->start.date());
+        if (cycle_->ownStarts) {
+            u.DataInicio = QDateTime(due->start, QTime(0, 0));
+            if (due->catchingUp()) logCatchUp(list, *due);
+        }
+    }
+    const Outcome outcome = RunDetailUpload(u, r);
+    recordOutcome(list, outcome);
+    if (outcome.ok && due && CoversDue(*due, u.DataInicio.date(), u.DataFim.date(), cycle_->start.date())) {
+        syncStatus.recordDelivered(list, cycle_->start);
     }
 }
 
-void TForm1::markCompleteDetailCycle() {
-    for (const auto& [routine, outcome] : cycle_->outcomes) {
-        if (!outcome.ok) return;
+void TForm1::logCatchUp(const QString& list, const PeriodStart& due) {
+    const RegionalSettings rs = platform_.regional->settings();
+    auto day = [&rs](const QDate& d) { return FormatDateTime("dd/mm/yyyy", QDateTime(d, QTime(0, 0)), rs); };
+    log(QStringLiteral("Recuperando envios desde %1 (%2)").arg(day(due.start), list));
+    if (due.capped) {
+        log(QStringLiteral("O último envio completo (%4) foi em %1, há mais de %2 dias: os dias anteriores a %3 "
+                           "não são enviados. Para enviá-los, marque \"Enviar Completo\" e sincronize.")
+                .arg(day(due.lastDelivered))
+                .arg(kMaxCatchUpDays)
+                .arg(day(due.start), list));
     }
-    // A period picked by hand that starts after the day due, or ends before today, leaves records
-    // unsent: the next catch-up must still start where the last complete cycle was.
-    const QDate today = cycle_->start.date();
-    const PeriodStart due = SyncPeriodStart(syncStatus.lastCompleteDetailCycle, today);
-    if (DataInicio.date() > due.start || DataFim.date() < today) return;
-    syncStatus.lastCompleteDetailCycle = cycle_->start;
 }
 
 void TForm1::buildDocument() {
@@ -139,7 +175,11 @@ void TForm1::buildDocument() {
     Memo1.Text = json;
 }
 
-void TForm1::Label3Click() { insere_dados(); }
+void TForm1::Label3Click() {
+    // Before the run's first document the tab holds the made-up sample: never send that.
+    if (!documentBuilt_) buildDocument();
+    insere_dados();
+}
 
 void TForm1::mensagens(const QString& mensagem) {
     if (chk_notificacao.Checked) platform_.tray->setVisible(true);

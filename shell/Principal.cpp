@@ -2,7 +2,9 @@
 
 #include "base/Formats.h"
 #include "base/IniFile.h"
+#include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
+#include "base/VisibleText.h"
 #include "erp/Empresa.h"
 #include "platform/LogFile.h"
 #include "shell/Status.h"
@@ -10,6 +12,8 @@
 #include "summary/SampleDocument.h"
 
 #include <QDir>
+
+#include <cstdio>
 
 namespace velorix {
 
@@ -28,6 +32,9 @@ TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     Memo1.Text = SampleDocument();
     if (!options_.stateDir.isEmpty()) {
         logFile_ = std::make_unique<LogFile>(options_.stateDir);
+        // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
+        if (!logFile_->isOpen()) std::fprintf(stderr, "%s\n", logFile_->error().toUtf8().constData());
+        for (const QString& w : DirectoryWarnings({options_.dir, options_.stateDir})) logFile("aviso", w);
         syncStatus = SyncStatus::load(statusFilePath());
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
@@ -100,13 +107,12 @@ void TForm1::recordOutcome(const QString& routine, const Outcome& outcome) {
 void TForm1::publishStatus() {
     if (const QString path = statusFilePath(); !path.isEmpty()) {
         QString error;
-        if (!QDir().mkpath(options_.stateDir) || !syncStatus.save(path, &error)) {
+        if (!MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) {
             logFile("erro", error.isEmpty() ? QStringLiteral("Unable to create %1").arg(options_.stateDir) : error);
         }
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
-    const QString tip = TrayToolTip(syncStatus);
-    if (!tip.isEmpty()) platform_.tray->setToolTip(tip);
+    platform_.tray->setToolTip(TrayToolTip(syncStatus));
     platform_.tray->setStatus(TrayState(syncStatus));
     changed();
 }
@@ -140,10 +146,6 @@ void TForm1::FormCreate() {
         listening_ = channel->listen(UniqueMutexName, [this] { anotherCopyStarted(); });
     }
 
-    // 2. the sync period's pickers (the status file was read when the form was made, so the
-    // first cycle already catches up)
-    armSyncPeriod();
-
     // 4.-5. the ERP database
     Conexao_.close();
     Conexao_.setParams(BancoIni::load(settingsPath("Banco.ini")));
@@ -166,6 +168,9 @@ void TForm1::FormCreate() {
 
     // 7. settings
     abreConfig();
+    // The sync period's pickers, once the boxes say which lists the cycle sends (the status file
+    // was read when the form was made, so the first cycle already catches up).
+    armSyncPeriod();
 
     // 8. automatic sync
     if (ligado == "S") {
@@ -181,7 +186,9 @@ void TForm1::FormCreate() {
         btn_ligar.Visible = true;
     }
 
-    // 9. into the tray; without a tray the window is the only way in, so it stays on screen
+    // 9. into the tray; without a tray the window is the only way in, so it stays on screen. The
+    // tip gets its status line from the first cycle or store work of the run.
+    platform_.tray->setToolTip(QString::fromUtf8(kTrayTitle));
     if (platform_.tray->available()) {
         Visible = false;
         Minimized = true;
@@ -241,16 +248,26 @@ void TForm1::abreConfig() {
     // The defaults apply, but the user is told why the settings are gone; the file itself is
     // left alone (a save refuses to replace it).
     if (!ini.readError().isEmpty()) log(ini.readError());
-    email = ini.readString(kConfig, "email", "");
+    // A value with control characters (a NUL in a password, an escape sequence in an address)
+    // would reach the requests and the log cut or altered: it is refused, and the user told.
+    const auto text = [&](const char* key) {
+        const QString v = ini.readString(kConfig, key, "");
+        if (!HasControlCharacters(v)) return v;
+        log(QStringLiteral("Configuração recusada: o valor da chave %1 do app.ini tem caracteres de controle "
+                           "(invisíveis); o programa segue como se ela estivesse vazia. Corrija o valor no app.ini")
+                .arg(QLatin1String(key)));
+        return QString();
+    };
+    email = text("email");
     ligado = ini.readString(kConfig, "ligado", "");
     tempo = ini.readString(kConfig, "tempo", "");
-    api = ini.readString(kConfig, "api", "");
-    api2 = ini.readString(kConfig, "api2", "");
+    api = text("api");
+    api2 = text("api2");
     editMinutos.Text = tempo;
     pnEmail.Text = email;
     edt_api.Text = api;
     edt_api2.Text = api2;
-    edtEmpresa.Text = ini.readString(kConfig, "novoenvio", "");
+    edtEmpresa.Text = text("novoenvio");
     chkIniciarWindows.Checked = ini.readBool(kConfig, "inciarwindows", false);
     chkSincVendas.Checked = ini.readBool(kConfig, "SincVendas", false);
     chkSincNFe.Checked = ini.readBool(kConfig, "SincNFe", false);
@@ -261,10 +278,10 @@ void TForm1::abreConfig() {
     chkEstoqueGeral.Checked = ini.readBool(kConfig, "Estoque_GERAL", false);
     chkQualidade.Checked = ini.readBool(kConfig, "Qualidade", false);
     chkCatalogo.Checked = ini.readBool(kConfig, "Catalogo", false);
-    somPedido = ini.readString(kConfig, "som_pedido", "");
+    somPedido = text("som_pedido");
     // Not in the window: a private CA for the web panel.
-    panel.caFile = ini.readString(kConfig, "certificado_ca", "");
-    panel.proxy = ini.readString(kConfig, "proxy", "").trimmed();
+    panel.caFile = text("certificado_ca");
+    panel.proxy = text("proxy").trimmed();
     changed();
 }
 

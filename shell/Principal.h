@@ -27,6 +27,7 @@ namespace velorix {
 class FormClient;
 class LogFile;
 class TForm1;
+enum class DetailRoutineId;
 
 // What the metric functions read of the window: its check boxes, its platform's clock and
 // regional settings, its ERP connection, at the moment of each call.
@@ -88,8 +89,9 @@ public:
     // ---- scheduler
     void Timer1Timer();
     // The pickers of the next sync period, as start-up and every re-arm set them: MaskFim now,
-    // MaskInicio the month's first day or, after a month's end left records unsent, the day of
-    // the last complete detail cycle (SyncPeriodStart).
+    // MaskInicio the month's first day or, when a list the next cycle sends still owes records
+    // of an earlier month, the earliest of those lists' starts (SyncPeriodStart). With MaskInicio
+    // left as armed, each list then starts at its own start.
     void armSyncPeriod();
     void btn_ligarClick();
     void btnDesligarClick();
@@ -278,16 +280,20 @@ private:
         QElapsedTimer timer;
         QString mode;
         QList<std::pair<QString, Outcome>> outcomes;
+        // The period is the one armSyncPeriod put into the pickers: each list starts at its own start.
+        bool ownStarts = false;
     };
     std::optional<CycleRun> cycle_;
     QString buildError_;  // why the last summary document could not be built
     bool documentBuilt_ = false;  // a summary document was built in this run
-    PeriodStart periodStart_;  // what armSyncPeriod last put into MaskInicio
-    // The log lines of a cycle whose period catches up.
-    void logCatchUp();
-    // After the detail uploads: moves the status's last complete detail cycle to this one when
-    // every upload went through over the period that was due.
-    void markCompleteDetailCycle();
+    QDate armedStart_;            // what armSyncPeriod last put into MaskInicio
+    // The lists with a period that the next cycle sends, as the boxes stand now.
+    QList<DetailRoutineId> periodListsInUse() const;
+    // One detail upload of the table: in a cycle over the armed period from the list's own start,
+    // and its delivery kept in the status when it covered everything the list owed.
+    void runDetailUpload(DetailRoutineId id);
+    // The log lines of a list whose period catches up.
+    void logCatchUp(const QString& list, const PeriodStart& due);
     quint64 erpReadAt_ = 0;       // the connection's openings when the company row and the store credentials were read
     // GerarJSON into `json` and the JSON tab, its failure kept in the status.
     void buildDocument();

@@ -69,25 +69,17 @@ DetailUpload detailUploadOf(TForm1& form) {
     return u;
 }
 
-namespace {
-
-void runDetail(TForm1& form, DetailRoutineId id) {
-    const DetailRoutine& r = DetailRoutineOf(id);
-    form.recordOutcome(StatusName(r), RunDetailUpload(detailUploadOf(form), r));
-}
-
-}  // namespace
-
-void TForm1::TotalVendas() { runDetail(*this, DetailRoutineId::TotalVendas); }
-void TForm1::TotalVendasFICAL() { runDetail(*this, DetailRoutineId::TotalVendasFICAL); }
-void TForm1::formadepagamento() { runDetail(*this, DetailRoutineId::formadepagamento); }
-void TForm1::formadepagamento_nfce() { runDetail(*this, DetailRoutineId::formadepagamento_nfce); }
-void TForm1::contasapagar() { runDetail(*this, DetailRoutineId::contasapagar); }
-void TForm1::receber() { runDetail(*this, DetailRoutineId::receber); }
-void TForm1::lucratividade() { runDetail(*this, DetailRoutineId::lucratividade); }
-void TForm1::produtos_mais() { runDetail(*this, DetailRoutineId::produtos_mais); }
-void TForm1::compras() { runDetail(*this, DetailRoutineId::compras); }
-void TForm1::Qualidade() { runDetail(*this, DetailRoutineId::Qualidade); }
+// The cycle runs these through runDetailUpload (Cycle.cpp), which gives each list its own period.
+void TForm1::TotalVendas() { runDetailUpload(DetailRoutineId::TotalVendas); }
+void TForm1::TotalVendasFICAL() { runDetailUpload(DetailRoutineId::TotalVendasFICAL); }
+void TForm1::formadepagamento() { runDetailUpload(DetailRoutineId::formadepagamento); }
+void TForm1::formadepagamento_nfce() { runDetailUpload(DetailRoutineId::formadepagamento_nfce); }
+void TForm1::contasapagar() { runDetailUpload(DetailRoutineId::contasapagar); }
+void TForm1::receber() { runDetailUpload(DetailRoutineId::receber); }
+void TForm1::lucratividade() { runDetailUpload(DetailRoutineId::lucratividade); }
+void TForm1::produtos_mais() { runDetailUpload(DetailRoutineId::produtos_mais); }
+void TForm1::compras() { runDetailUpload(DetailRoutineId::compras); }
+void TForm1::Qualidade() { runDetailUpload(DetailRoutineId::Qualidade); }
 
 void TForm1::consultarMovimentacaoCaixa() {
     uploads::CashMovementUpload u{routineContext()};
@@ -108,6 +100,7 @@ QString TForm1::somPedidoArquivo() const {
 void TForm1::lercatalogo() {
     const IniFile ini = IniFile::load(settingsPath("app.ini"));
     store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), ini.readString("config", "catalogo_servidor", ""));
+    ConexaoCATALOGO.tls = store::ReadStoreTls(ini);
 }
 
 namespace {

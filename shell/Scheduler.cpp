@@ -1,8 +1,10 @@
 // Automatic sync: the countdown, the working hours and the on/off buttons.
 #include "base/Formats.h"
 #include "shell/Principal.h"
+#include "uploads/DetailUploads.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <optional>
 
 namespace velorix {
@@ -53,8 +55,13 @@ void TForm1::Timer1Timer() {
 
 void TForm1::armSyncPeriod() {
     const QDateTime now = platform_.clock->now();
-    periodStart_ = SyncPeriodStart(syncStatus.lastCompleteDetailCycle, now.date());
-    MaskInicio.Date = QDateTime(periodStart_.start, QTime(0, 0));
+    QDate start(now.date().year(), now.date().month(), 1);
+    for (DetailRoutineId id : periodListsInUse()) {
+        const QString list = StatusName(DetailRoutineOf(id));
+        start = std::min(start, SyncPeriodStart(syncStatus.lastDelivered(list), now.date()).start);
+    }
+    armedStart_ = start;
+    MaskInicio.Date = QDateTime(start, QTime(0, 0));
     MaskFim.Date = now;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/Status.h"
 
+#include "base/VisibleText.h"
+
 namespace velorix {
 
 namespace {
@@ -56,6 +58,7 @@ QStringList StatusReport(const SyncStatus& status, const QString& logPath) {
         out << QStringLiteral("Nenhum ciclo de sincronização registrado ainda.");
     }
     out << QStringLiteral("Log: ") + logPath;
+    for (QString& line : out) line = VisibleText(line);
     return out;
 }
 
@@ -74,13 +77,14 @@ int StatusExitCode(const SyncStatus& status) {
 }
 
 QString TrayToolTip(const SyncStatus& status) {
+    const QString title = QString::fromUtf8(kTrayTitle);
     const QDateTime t = latest(status);
-    if (!t.isValid()) return {};
+    if (!t.isValid()) return title;
     const QString hora = t.toString(QStringLiteral("HH:mm"));
     const qsizetype n = FailedNow(status).size();
-    if (n == 0) return QStringLiteral("Velorix — sincronizado às %1").arg(hora);
-    if (n == 1) return QStringLiteral("Velorix — 1 envio falhou (%1)").arg(hora);
-    return QStringLiteral("Velorix — %1 envios falharam (%2)").arg(n).arg(hora);
+    if (n == 0) return title + QStringLiteral("\nSincronizado às %1").arg(hora);
+    if (n == 1) return title + QStringLiteral("\n1 envio falhou (%1)").arg(hora);
+    return title + QStringLiteral("\n%1 envios falharam (%2)").arg(n).arg(hora);
 }
 
 TrayStatus TrayState(const SyncStatus& status) {

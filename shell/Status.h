@@ -24,8 +24,11 @@ int StatusExitCode(const SyncStatus& status);
 // The routines that failed in the latest cycle or the store's latest work.
 QStringList FailedNow(const SyncStatus& status);
 
-// "Velorix — sincronizado às 14:32" / "Velorix — 2 envios falharam (14:32)"; empty when nothing
-// was recorded yet.
+// The tray's fixed tool tip, the first line of TrayToolTip.
+inline constexpr const char* kTrayTitle = "Velorix - Sincronizador";
+
+// kTrayTitle, then the status on a second line: "Sincronizado às 14:32" / "2 envios falharam
+// (14:32)"; kTrayTitle alone when nothing was recorded yet.
 QString TrayToolTip(const SyncStatus& status);
 TrayStatus TrayState(const SyncStatus& status);
 

@@ -1,8 +1,8 @@
 #pragma once
-// Where the program's own sync period starts. Normally on the first day of the month; when the
-// last detail cycle that sent everything lies before that day, on the day of that cycle, so what
-// was recorded after it (the evening of the month's last day, days spent offline) still reaches
-// the panel.
+// Where a list's sync period starts. Normally on the first day of the month; when the list's last
+// delivered upload lies before that day, on the day of that upload, so what was recorded after it
+// (the evening of the month's last day, days spent offline, days its endpoint failed) still
+// reaches the panel. Each list keeps its own start: one failing list never widens another's.
 
 #include <QDate>
 #include <QDateTime>
@@ -14,16 +14,20 @@ inline constexpr int kMaxCatchUpDays = 366;
 
 struct PeriodStart {
     QDate start;
-    // The day of the last complete detail cycle when `start` catches up to it; invalid otherwise.
-    QDate lastComplete;
+    // The day of the list's last delivered upload when `start` catches up to it; invalid otherwise.
+    QDate lastDelivered;
     // The catch-up was cut at kMaxCatchUpDays: the days before `start` are not sent.
     bool capped = false;
 
-    bool catchingUp() const { return lastComplete.isValid(); }
+    bool catchingUp() const { return lastDelivered.isValid(); }
     bool operator==(const PeriodStart&) const = default;
 };
 
-// `lastCompleteDetailCycle` invalid (no status file, or no complete cycle yet): the month's first day.
-PeriodStart SyncPeriodStart(const QDateTime& lastCompleteDetailCycle, const QDate& today);
+// `lastDelivered` invalid (no status file, or never delivered): the month's first day.
+PeriodStart SyncPeriodStart(const QDateTime& lastDelivered, const QDate& today);
+
+// Whether an upload over `from`..`to` (whole days), run on `today`, sent everything `due` owed:
+// only then may the list's start move on.
+bool CoversDue(const PeriodStart& due, const QDate& from, const QDate& to, const QDate& today);
 
 }  // namespace velorix

@@ -1,5 +1,7 @@
 // Program entry: the desktop program, and the headless modes of the command line.
+#include "base/PrivateFiles.h"
 #include "base/SettingsDir.h"
+#include "base/VisibleText.h"
 #include "base/StatePaths.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/DiagnosticsBundle.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velorix;
@@ -55,7 +58,7 @@ void quitOnSignals() {
 }
 
 void printTo(FILE* out, const QString& line) {
-    std::fprintf(out, "%s\n", line.toUtf8().constData());
+    std::fprintf(out, "%s\n", VisibleText(line).toUtf8().constData());
     std::fflush(out);
 }
 
@@ -64,6 +67,8 @@ enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Everything the program makes (settings, log, status, bundle) is for this user alone.
+    ::umask(077);
     Mode mode = Mode::Desktop;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
@@ -139,7 +144,7 @@ int main(int argc, char* argv[]) {
     } else {
         const QString programDir = QCoreApplication::applicationDirPath();
         options.dir = chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), userSettingsDir());
-        QDir().mkpath(options.dir);
+        MakePrivateDir(options.dir);
     }
     options.stateDir = StateDirectory(parser.isSet("dir") ? options.dir : QString());
     QStringList restartArgs;
@@ -151,6 +156,7 @@ int main(int argc, char* argv[]) {
         for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(kLogFileName))) {
             printTo(stdout, line);
         }
+        for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         return StatusExitCode(status);
     }
 
@@ -162,6 +168,9 @@ int main(int argc, char* argv[]) {
         QObject::connect(&form, &TForm1::logLine, [](const QString& line) { printTo(stderr, line); });
         form.abreConfig();
         const diagnostics::CheckReport report = diagnostics::RunCheck(form.checkContext());
+        if (mode == Mode::Check) {
+            for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
+        }
         for (const QString& line : report.text()) {
             if (mode == Mode::Check) printTo(stdout, line);
             form.logFile("verificacao", line);
@@ -193,7 +202,6 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon::fromTheme("velorix", icon));
         auto tray = std::make_shared<gui::QtTray>();
         Platform platform = gui::desktopPlatform(exe, restartArgs, tray);
-        tray->setToolTip("Velorix - Sincronizador");
         TForm1 form(platform, options);
         MainWindow window(form);
         tray->setMenu(window.pmMenu());

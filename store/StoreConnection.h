@@ -15,10 +15,25 @@ namespace velorix {
 
 enum class StoreParam { Server, User_Name, Database, Password, AuthPlugin, CharacterSet };
 
-// An error of the store database layer; what() is the server's or the client library's message.
+// An error of the store database layer; what() is the server's or the client library's message,
+// or, when explained(), a sentence of our own that already says the cause and what to do.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    StoreError(const QString& explanation, bool explained)
+        : std::runtime_error(explanation.toStdString()), explained_(explained) {}
+    bool explained() const { return explained_; }
+
+private:
+    bool explained_ = false;
+};
+
+// How the link to the store server is protected. The store server is an internet host: TLS is
+// used whenever the server offers it, its certificate verified; a server without TLS is reached
+// in clear unless `required`.
+struct StoreTls {
+    QString caFile;         // PEM certificates trusted instead of the system store (empty: the system store)
+    bool required = false;  // refuse a server that offers no TLS
 };
 
 class StoreConnection {
@@ -50,6 +65,17 @@ public:
     // A message with the credentials (user name, database, password) masked: the ERP keeps them
     // scrambled, and the server names the user and the database in its refusals.
     QString redacted(const QString& message) const;
+
+    StoreTls tls;
+    // The TLS cipher of the open connection (empty when it is not encrypted or closed).
+    QString cipher() const;
+
+    // The login methods the connection accepts: none of them ever sends the password in clear
+    // over an unencrypted link (a server asking for another one is refused).
+    static constexpr const char* PlainLinkLogins = "mysql_native_password,client_ed25519";
+    // Over a verified TLS link the methods that send the password inside it are accepted too.
+    static constexpr const char* TlsLinkLogins =
+        "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
 
     // Seconds; the whole program waits while the store database answers.
     unsigned connectTimeoutSecs = 15;

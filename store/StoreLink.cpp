@@ -2,15 +2,12 @@
 
 #include "base/Crypt.h"
 #include "base/Formats.h"
-#include "erp/ErpQuery.h"
-#include "erp/NoneText.h"
+#include "erp/ErpRows.h"
 #include "store/StoreTables.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -38,8 +35,6 @@ const QString kProdutos = QStringLiteral(
     "RESTAUTANTE='S' and\r\n"
     "ATIVO='S'");
 
-[[noreturn]] void raiseSql(const QSqlQuery& q) { throw std::runtime_error(q.lastError().text().toStdString()); }
-
 struct ProdutoErp {
     QString codbarra;
     QVariant qtdAtual;
@@ -63,9 +58,8 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
         QString user, base, senha;
         {
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
-            QSqlQuery qryParametro(erp);
-            qryParametro.setForwardOnly(true);
-            if (!qryParametro.exec(kParametro)) raiseSql(qryParametro);
+            ErpRows qryParametro(erp);
+            qryParametro.open(kParametro);
             if (qryParametro.next()) {
                 const QSqlRecord rec = qryParametro.record();
                 auto text = [&](const char* col) {
@@ -76,7 +70,7 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
                 base = text("CATALOGO_BASE");
                 senha = text("CATALOGO_SENHA");
             }
-            qryParametro.finish();
+            qryParametro.close();
         }
 
         const QString server = TrimControl(servidor);
@@ -91,6 +85,13 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
     } catch (const std::exception&) {
         // Start-up goes on; what was set stays set.
     }
+}
+
+StoreTls ReadStoreTls(const IniFile& appIni) {
+    StoreTls t;
+    t.caFile = appIni.readString("config", "certificado_ca_loja", "").trimmed();
+    t.required = appIni.readBool("config", "exigir_tls_loja", false);
+    return t;
 }
 
 std::optional<WatchResult> WatchOrders(const OrderWatch& w) {
@@ -127,17 +128,9 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
         QList<ProdutoErp> produtos;
         {
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
-            QSqlQuery qryProdutos(erp);
-            qryProdutos.setForwardOnly(true);
-            if (!qryProdutos.prepare(kProdutos)) raiseSql(qryProdutos);
-            // A barcode column in character set NONE is read whole, its text decoded on the way.
-            std::optional<FetchedRows> fetched;
-            if (HasNoneTextColumn(qryProdutos)) {
-                fetched = FetchDecodingNoneText(erp, kProdutos, {});
-            } else if (!qryProdutos.exec()) {
-                raiseSql(qryProdutos);
-            }
-            const QSqlRecord rec = fetched ? fetched->record : qryProdutos.record();
+            ErpRows qryProdutos(erp);
+            qryProdutos.open(kProdutos);
+            const QSqlRecord rec = qryProdutos.record();
             const int qtd = rec.indexOf("QTD_ATUAL");
             const int codbarra = rec.indexOf("CODBARRA");
             const int codigo = rec.indexOf("CODIGO");
@@ -175,15 +168,8 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
                     kept.codigo = k;
                 }
             };
-            auto cell = [](const std::vector<QVariant>& row, int i) { return i >= 0 ? row[size_t(i)] : QVariant(); };
-            if (fetched) {
-                for (const auto& row : fetched->rows) add(cell(row, codbarra), cell(row, qtd), cell(row, codigo));
-            } else {
-                while (qryProdutos.next())
-                    add(qryProdutos.value(codbarra), qryProdutos.value(qtd), qryProdutos.value(codigo));
-                if (qryProdutos.lastError().isValid()) raiseSql(qryProdutos);
-            }
-            qryProdutos.finish();
+            auto cell = [&qryProdutos](int i) { return i >= 0 ? qryProdutos.value(i) : QVariant(); };
+            while (qryProdutos.next()) add(cell(codbarra), cell(qtd), cell(codigo));
         }
 
         StockTable cdsContagem(conexao.handle());
@@ -191,6 +177,8 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             cdsContagem.post(p.codbarra, roundHalfEven(p.qtdAtual));
             ++result.written;
         }
+    } catch (const DbError& e) {
+        throw std::runtime_error((QStringLiteral("Erro  ") + conexao.redacted(e.report())).toStdString());
     } catch (const std::exception& e) {
         throw std::runtime_error(
             (QStringLiteral("Erro  ") + conexao.redacted(QString::fromUtf8(e.what()))).toStdString());

@@ -2,6 +2,7 @@
 // The online store link: the store connection's preparation (lercatalogo), the order watch
 // (Buscar_catalogo) and the stock push (enviarprodutos).
 
+#include "base/IniFile.h"
 #include "erp/ErpStatement.h"
 #include "platform/Platform.h"
 #include "store/StoreConnection.h"
@@ -21,6 +22,10 @@ inline const QString kServidorCatalogo = QStringLiteral("catalogo.velorix.com.br
 // keeps scrambled in its `config` row, and the authentication plugin. Never throws: an error ends
 // the preparation where it happened, and what was set stays set.
 void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const QString& servidor);
+
+// How the store link is protected, from app.ini: "certificado_ca_loja" (the PEM file trusted
+// instead of the system store) and "exigir_tls_loja" (a server without TLS is refused).
+StoreTls ReadStoreTls(const IniFile& appIni);
 
 // What the order watch writes on the tab "Loja" when orders wait.
 struct OrderNotice {

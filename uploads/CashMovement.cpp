@@ -1,5 +1,6 @@
 #include "uploads/CashMovement.h"
 
+#include "base/VisibleText.h"
 #include "erp/ErpQuery.h"
 #include "uploads/DetailTransport.h"
 #include "uploads/JsonText.h"
@@ -85,7 +86,7 @@ Outcome UploadCashMovement(const CashMovementUpload& u) {
         const QByteArray body = ListaCaixasAbertos_2(u.consultas, &registers).toUtf8();
         try {
             const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, "api_abertura_caixa.php");
-            u.write("CAIXA : " + PostJson(url, body, u.panel));
+            u.write("CAIXA : " + AnswerExcerpt(PostJson(url, body, u.panel)));
             return {true, registers, {}};
         } catch (const std::exception& e) {
             u.write("Erro CAIXA: " + QString::fromUtf8(e.what()));

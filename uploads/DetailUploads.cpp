@@ -1,16 +1,13 @@
 #include "uploads/DetailUploads.h"
 
 #include "base/Formats.h"
-#include "erp/ErpQuery.h"
-#include "erp/NoneText.h"
+#include "base/VisibleText.h"
+#include "erp/ErpRows.h"
 #include "uploads/DetailTransport.h"
 #include "uploads/JsonText.h"
 
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
-#include <optional>
 #include <stdexcept>
 
 namespace velorix {
@@ -153,15 +150,6 @@ const DetailRoutine kRoutines[] = {
      "Erro na QUALIDADE "},
 };
 
-// The driver's message on one line: the server's status vector comes in several. Some
-// failures (a statement on a closed connection) carry no text at all.
-std::runtime_error dbError(const QSqlError& e) {
-    QString text = e.text().trimmed();
-    if (text.isEmpty()) text = QStringLiteral("ERP database error");
-    text.replace("\r\n", " ").replace('\n', ' ').replace('\r', ' ');
-    return std::runtime_error(text.toStdString());
-}
-
 struct Column {
     int index = -1;
     bool fixedChar = false;
@@ -196,38 +184,13 @@ QString statementOf(const DetailRoutine& r) {
 // 0 when it has no row. The query (and its transaction) ends before anything goes on the wire.
 qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString& mesAno, QChar decimalSeparator,
                      QByteArray& body) {
-    const QString sql = statementOf(r);
-    const QSqlDatabase& db = u.erp;
-    requireOpen(db);
-    auto param = [&u](const QString& name) {
+    ErpRows rows(u.erp);
+    rows.open(statementOf(r), [&u](int, const QString& name) {
         return name.compare(QLatin1String("data1"), Qt::CaseInsensitive) == 0 ? u.DataInicio : u.DataFim;
-    };
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw dbError(q.lastError());
-    // A text column in character set NONE: the rows are read whole, its texts decoded on the way.
-    std::optional<FetchedRows> fetched;
-    if (HasNoneTextColumn(q)) {
-        QStringList names;
-        const QString positional = PositionalText(sql, &names);
-        std::vector<QVariant> params;
-        for (const QString& name : names) params.push_back(param(name));
-        fetched = FetchDecodingNoneText(db, positional, params);
-    } else {
-        q.bindValue(":data1", u.DataInicio);
-        q.bindValue(":data2", u.DataFim);
-        if (!q.exec()) throw dbError(q.lastError());
-    }
-    TraceErpStatement(sql, [&param](int, const QString& name) { return param(name); });
-    size_t at = 0;
-    auto next = [&]() -> bool { return fetched ? ++at < fetched->rows.size() : q.next(); };
-    auto value = [&](int i) -> QVariant { return fetched ? fetched->rows[at][size_t(i)] : q.value(i); };
-    if (fetched ? fetched->rows.empty() : !q.next()) {
-        if (q.lastError().isValid()) throw dbError(q.lastError());
-        return 0;
-    }
+    });
+    if (!rows.next()) return 0;
 
-    const QSqlRecord rec = fetched ? fetched->record : q.record();
+    const QSqlRecord rec = rows.record();
     std::vector<Column> cols;
     cols.reserve(r.fields.size());
     for (const DetailField& f : r.fields) {
@@ -255,7 +218,7 @@ qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QStrin
                 json.string(mesAno);
                 continue;
             }
-            const QVariant v = value(cols[i].index);
+            const QVariant v = rows.value(cols[i].index);
             switch (f.conversion) {
                 case C::Text: json.string(textValue(v, cols[i].fixedChar, decimalSeparator)); break;
                 case C::Number: json.number(v.isNull() ? 0.0 : v.toDouble()); break;
@@ -265,15 +228,18 @@ qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QStrin
             }
         }
         json.endObject();
-    } while (next());
-    // A row that fails to fetch ends the loop like the last row does; a cut-short list must not go out.
-    if (q.lastError().isValid()) throw dbError(q.lastError());
+        // A row that fails to fetch throws: a cut-short list must not go out.
+    } while (rows.next());
     json.endArray();
     json.endObject();
     return records;
 }
 
-QString messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// The ERP's errors as the driver words them, on one line.
+QString messageOf(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const DbError*>(&e)) return db->oneLine();
+    return QString::fromUtf8(e.what());
+}
 
 }  // namespace
 
@@ -294,15 +260,15 @@ Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
         }
         const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, r.endpointFile);
         if (!r.bestSeller) {
-            u.write(r.successPrefix + PostJson(url, body, u.panel));
+            u.write(r.successPrefix + AnswerExcerpt(PostJson(url, body, u.panel)));
             return {true, records, {}};
         }
         try {
-            u.write(r.successPrefix + PostJson(url, body, u.panel, DetailKind::BestSeller));
+            u.write(r.successPrefix + AnswerExcerpt(PostJson(url, body, u.panel, DetailKind::BestSeller)));
             return {true, records, {}};
         } catch (const DetailRequestError& e) {
             if (e.statusFailure()) {
-                u.write("Erro HTTP: " + messageOf(e) + " - " + e.body());
+                u.write("Erro HTTP: " + messageOf(e) + " - " + AnswerExcerpt(e.body()));
             } else {
                 u.write("Erro: " + messageOf(e));
             }

@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velorix::linux_platform {
@@ -39,9 +40,17 @@ FileLockInstance::~FileLockInstance() { release(); }
 QString FileLockInstance::runtimeDir() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && QFileInfo(QString::fromLocal8Bit(xdg)).isDir()) return QString::fromLocal8Bit(xdg);
+    // The shared temporary directory: the lock's directory must be ours and closed to others, or
+    // another user could hold the lock and make this copy believe it is already running.
     const QString fallback = QDir::tempPath() + "/velorix-" + QString::number(getuid());
-    QDir().mkpath(fallback);
-    QFile::setPermissions(fallback, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = QFile::encodeName(fallback);
+    ::mkdir(path.constData(), 0700);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+        (st.st_mode & 077) == 0)
+        return fallback;
+    QByteArray own = QFile::encodeName(fallback + "-XXXXXX");
+    if (::mkdtemp(own.data())) return QFile::decodeName(own);
     return fallback;
 }
 
@@ -71,6 +80,9 @@ namespace {
 // (a running copy busy in a cycle still takes it: the system queues the connection).
 constexpr char kShowRequest[] = "show\n";
 constexpr int kRequestWaitMs = 3000;
+// A connection that has not sent its request by then is closed: idle ones would hold a
+// descriptor each for as long as the program runs.
+constexpr int kIdleConnectionMs = 5000;
 }  // namespace
 
 LocalSocketChannel::LocalSocketChannel(QString dir)
@@ -105,6 +117,7 @@ bool LocalSocketChannel::listen(const QString& name, std::function<void()> onSho
                 if (line == kShowRequest) QTimer::singleShot(0, server, onShowRequest);
             };
             QObject::connect(socket, &QLocalSocket::readyRead, socket, take);
+            QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
             if (socket->bytesAvailable() > 0) take();
         }
     });

@@ -16,16 +16,6 @@ namespace velorix::testing {
 
 inline const QString kCheckCnpj = QStringLiteral("12345678000199");
 
-inline BancoIni bancoOf(const ErpFixture& erp) {
-    BancoIni b;
-    b.ip = erp.host();
-    b.port = erp.port();
-    b.path = erp.path();
-    b.user = erp.user();
-    b.pass = erp.password();
-    return b;
-}
-
 // The company row and the store's credentials, scrambled as the ERP keeps them.
 inline void seedShop(ErpFixture& erp, const StoreDb& store, const QString& cnpj = kCheckCnpj) {
     erp.exec("DELETE FROM empresa");

@@ -1,6 +1,7 @@
 // `velorix --check` and `velorix --diagnostics FILE` as a technician runs them: the built program
 // over the real servers, the archive opened with tar, and no secret inside it.
 #include "CheckFixture.h"
+#include "ChildServer.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/DiagnosticsBundle.h"
 #include "shell/Principal.h"
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace velorix;
 using namespace velorix::testing;
@@ -163,6 +166,67 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
             << v << "\n"
             << files["versoes.txt"].toStdString();
     for (const auto& req : panel.requests()) EXPECT_EQ(req.method, "HEAD");
+}
+
+// Old logs hold secrets no list knows (an earlier proxy password, a token in an address, the store's
+// credentials while the ERP is down) and links may stand at the log's names: the bundle takes only
+// the program's own regular files and cleans every text by rules; a short numeric ERP password
+// leaves the dates alone.
+TEST_F(CheckCommand, TheBundleCleansByRulesAndTakesOnlyTheProgramsOwnFiles) {
+    writeFile(settings, "Banco.ini",
+              "[BD]\r\nIP=127.0.0.1\r\nPORT=" + QByteArray::number(FreeLoopbackPort()) +
+                  "\r\nPath=/dados/erp.fdb\r\nUSER=SYSDBA\r\nPASS=2026\r\n");
+    writeFile(settings, "app.ini",
+              "[config]\r\napi=https://painel.exemplo/app.php?token=Tk-9f8e7d6c\r\nCatalogo=1\r\n"
+              "proxy=http://tecnico:Nova-Senha%4099@127.0.0.1:9/\r\n");
+    QDir().mkpath(settings.filePath("log"));
+    writeFile(settings, "log/velorix.log",
+              "2026-12-10T14:32:05-03:00 [log] Falha no proxy http://tecnico:Senha-Antiga-55@127.0.0.1:9/\n"
+              "2026-12-10T14:32:06-03:00 [log] senha do proxy: Nova-Senha@99\n"
+              "2026-12-10T14:32:07-03:00 [log] enviando https://painel.exemplo/app.php?x=1&token=Tk-9f8e7d6c\n"
+              "2026-12-10T14:32:08-03:00 [erro] Erro de conexão com o banco de dados do servidor Access denied for "
+              "user 'loja_usr_x'@'10.0.0.2' to database 'loja_base_x'\n"
+              "2026-12-10T14:32:09-03:00 [log] {\"senha\": \"Json-Segredo-1\", \"api_key\": 123456}\n");
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere, "shadow", "SEGREDO-DE-FORA\n");
+    for (const char* link : {"log/velorix.2.log", "log/velorix.7.log"})
+        ASSERT_TRUE(QFile::link(elsewhere.filePath("shadow"), settings.filePath(link)));
+
+    const QString archive = runtime.filePath("suporte.tar.gz");
+    const ProcessRun r = velorix({"--diagnostics", archive});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(runtime.path()).entryList({".suporte*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    const ProcessRun list = run("tar", {"-tzf", archive});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_FALSE(list.out.contains("velorix.2.log") || list.out.contains("velorix.7.log")) << list.out.toStdString();
+    const ProcessRun all = run("tar", {"-xzOf", archive});
+    ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
+    for (const char* secret : {"Senha-Antiga-55", "Nova-Senha", "Tk-9f8e7d6c", "loja_usr_x", "loja_base_x",
+                               "Json-Segredo-1", "123456", "SEGREDO-DE-FORA"})
+        EXPECT_FALSE(all.out.contains(secret)) << secret << " in:\n" << all.out.toStdString();
+    EXPECT_TRUE(all.out.contains("PASS=***")) << all.out.toStdString();
+    for (const char* kept : {"2026-12-10T14:32:05-03:00 [log] Falha no proxy http://tecnico:***@127.0.0.1:9/",
+                             "2026-12-10T14:32:09-03:00 [log] {\"senha\": \"***\""})
+        EXPECT_TRUE(all.out.contains(kept)) << kept << " not in:\n" << all.out.toStdString();
+}
+
+// The rules alone, on texts a list of known secrets cannot reach.
+TEST(ScrubText, MasksByRuleAndKeepsDatesTimesAndNumbers) {
+    const std::pair<QString, QString> cases[] = {
+        {"via http://ana:s3@nh@proxy:3128/x e ftp://tok@host/", "via http://ana:***@proxy:3128/x e ftp://***@host/"},
+        {"GET /a?id=7&api_key=abc123&b=2", "GET /a?id=7&api_key=***&b=2"},
+        {"{\"password\":\"p\\\"q\",\"n\":1}", "{\"password\":\"***\",\"n\":1}"},
+        {"PASS = 'x y' fim", "PASS = *** fim"},
+        {"2026-12-13T10:20:30 codigo 2026 porta 12026", "2026-12-13T10:20:30 codigo *** porta 12026"},
+        {"Access denied for user 'u1'@'h' to database 'd1'", "Access denied for user '***'@'h' to database '***'"},
+        {"segredo%40lojaX e segredo@lojaX", "*** e ***"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(diagnostics::ScrubText(in, {"2026", "segredo@lojaX"}), out) << in.toStdString();
 }
 
 TEST(RedactSettings, EmptiesTheSecretKeysAndKeepsEveryOtherLine) {

@@ -1,12 +1,13 @@
 #pragma once
-// A window connected to a fresh ERP database holding the metrics data set, its clock at the
-// data set's "now". Each test process builds its own database.
+// The metrics unit on a fresh ERP database holding the metrics data set, through a context of its
+// own (no window): its clock at the data set's "now", the regional settings of a Brazilian desktop
+// and the three check boxes as plain switches. Each test process builds its own database.
 
+#include "erp/Conexao.h"
 #include "metrics/uConsultas.h"
-#include "shell/Principal.h"
 #include "tests/metrics/QtPrinters.h"
 #include "tests/support/ErpFixture.h"
-#include "tests/support/FormHarness.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/MetricsData.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,41 @@ protected:
     void SetUp() override {
         erp = velorix::testing::ErpFixture::create(QStringLiteral("metrics"));
         velorix::testing::insertMetricsData(*erp);
-        h.write("Banco.ini", erp->bancoIni().toUtf8());
-        form = &h.make();
-        ASSERT_TRUE(form->conexao().connected()) << form->Memo_log.Text.toStdString();
-        h.fakes.clock->set(velorix::testing::metricsNow());
-        unit = std::make_unique<uConsultas>(contextoDe(*form));
-        qryAux = std::make_unique<ErpQuery>(form->conexao().database());
+        conexao.setParams(velorix::testing::bancoOf(*erp));
+        QString err;
+        ASSERT_TRUE(conexao.open(&err)) << err.toStdString();
+        fakes.regional->value = RegionalSettings{'/', ':', ',', "dd/MM/yyyy", "HH:mm:ss"};
+        fakes.clock->set(velorix::testing::metricsNow());
+        unit = std::make_unique<uConsultas>(contexto());
+        qryAux = std::make_unique<ErpQuery>(conexao.database());
     }
 
     void TearDown() override {
         qryAux.reset();
         unit.reset();
-        h.form.reset();
+    }
+
+    // What the unit reads of its caller, the switches read at the moment of each call.
+    ConsultasContexto contexto() {
+        ConsultasContexto c;
+        c.chkSincVendas = [this] { return chkSincVendas; };
+        c.chkSincNFe = [this] { return chkSincNFe; };
+        c.chkQualidade = [this] { return chkQualidade; };
+        c.clock = fakes.clock;
+        c.regional = fakes.regional;
+        c.Conexao = [this] { return conexao.database(); };
+        return c;
     }
 
     void switches(bool vendas, bool nfe) {
-        form->chkSincVendas.Checked = vendas;
-        form->chkSincNFe.Checked = nfe;
+        chkSincVendas = vendas;
+        chkSincNFe = nfe;
     }
 
     std::unique_ptr<velorix::testing::ErpFixture> erp;
-    velorix::testing::FormHarness h;
-    TForm1* form = nullptr;
+    Conexao conexao;
+    fakes::FakePlatform fakes;
+    bool chkSincVendas = false, chkSincNFe = false, chkQualidade = false;
     std::unique_ptr<uConsultas> unit;
     std::unique_ptr<ErpQuery> qryAux;
 };

@@ -45,13 +45,13 @@ const QString kItem2 =
 }  // namespace
 
 TEST_F(MetricsTest, CXAbertosReadsOneRegister) {
-    h.fakes.regional->value.dateSeparator = '-';
-    h.fakes.regional->value.timeSeparator = '.';
+    fakes.regional->value.dateSeparator = '-';
+    fakes.regional->value.timeSeparator = '.';
     unit->CXAbertos(*qryAux, 1);
     EXPECT_EQ(campos(unit->CXAberto),
               QStringList({"ana", "08.05.30", "14-03-2025", "150.00", "230.00", "250.00", "20.00", "30.00", "20.00",
                            "10.00", "5.00", "4.00", "3.00", "", "27.00"}));
-    h.fakes.regional->value = RegionalSettings{};
+    fakes.regional->value = RegionalSettings{};
 
     unit->CXAbertos(*qryAux, 2);
     EXPECT_EQ(campos(unit->CXAberto), kCaixa2);

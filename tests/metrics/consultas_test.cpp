@@ -113,7 +113,7 @@ TEST_F(MetricsTest, CurrentStateAndCounts) {
     // clang-format on
 
     // with "Qualidade": serial items written off from 1 March to 31 May (rows 2, 3, 4)
-    form->chkQualidade.Checked = true;
+    chkQualidade = true;
     EXPECT_EQ(unit->QtdCadastros(*qryAux, "P"), "3");
     EXPECT_EQ(unit->QtdCadastros(*qryAux, "C"), "3");
     EXPECT_EQ(erp->openTransactionCount(), 0);
@@ -160,7 +160,7 @@ TEST_F(MetricsTest, TopProdutosWithSevenThreeAndNoProducts) {
         {"june, no sales", QDate(2025, 6, 10), {"", "", "", "", "", "", "", "", "", "", "", ""}},
     };
     for (const auto& c : cases) {
-        h.fakes.clock->set(QDateTime(c.today, QTime(12, 0)));
+        fakes.clock->set(QDateTime(c.today, QTime(12, 0)));
         unit->topProdutos(*qryAux);
         const TopsProdutos& t = unit->TProdutos;
         const QStringList got = {t.produto01, t.quantidade01, t.produto02, t.quantidade02, t.produto03, t.quantidade03,
@@ -213,7 +213,7 @@ TEST_F(MetricsTest, OtherReports) {
         {true, true, {"27.00", "21.00", "6", "2"}},
     };
     for (const auto& c : canceladas) {
-        unit = std::make_unique<uConsultas>(contextoDe(*form));
+        unit = std::make_unique<uConsultas>(contexto());
         switches(c.vendas, c.nfe);
         unit->RelatorioVendasCanceladas(*qryAux);
         const Vendascanceladas& v = unit->VCanceladas;
@@ -235,7 +235,7 @@ TEST_F(MetricsTest, OtherReports) {
         {true, true, {"bruno", "385.00", "0", "6", "29"}},
     };
     for (const auto& c : usuarios) {
-        unit = std::make_unique<uConsultas>(contextoDe(*form));
+        unit = std::make_unique<uConsultas>(contexto());
         switches(c.vendas, c.nfe);
         unit->VendaUsuarios(*qryAux);
         const VendasUsuarios& v = unit->VUsuarios;
@@ -264,7 +264,7 @@ TEST_F(MetricsTest, OtherReports) {
     unit->RelatorioVendasDiarias(*qryAux);
     unit->RelatorioVendasLucros(*qryAux);
     switches(false, false);
-    h.fakes.clock->set(QDateTime(QDate(2025, 6, 10), QTime(12, 0)));  // a month without sales
+    fakes.clock->set(QDateTime(QDate(2025, 6, 10), QTime(12, 0)));  // a month without sales
     unit->RelatorioVendasCanceladas(*qryAux);
     unit->VendaUsuarios(*qryAux);
     unit->RelatorioVendasDiarias(*qryAux);

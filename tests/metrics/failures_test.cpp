@@ -52,7 +52,7 @@ TEST_F(MetricsTest, ALostConnectionReachesTheCaller) {
     // the server ends the window's attachment, as a restart of the server would
     qint64 attachment = 0;
     {
-        QSqlQuery q(form->conexao().database());
+        QSqlQuery q(conexao.database());
         ASSERT_TRUE(q.exec("select current_connection from rdb$database") && q.next());
         attachment = q.value(0).toLongLong();
     }

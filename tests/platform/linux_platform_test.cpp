@@ -5,13 +5,18 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/stat.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velorix::linux_platform;
 
@@ -123,6 +128,54 @@ TEST(LocalSocketChannel, ALaterCopysRequestReachesTheRunningCopy) {
     running.close();
     EXPECT_FALSE(QFileInfo::exists(running.socketPath(name)));
     EXPECT_FALSE(later.requestShow(name));
+}
+
+// A connection that never sends its request is closed by the running copy, not kept for ever.
+TEST(LocalSocketChannel, AnIdleConnectionIsClosed) {
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("idle");
+    LocalSocketChannel running(dir.path());
+    ASSERT_TRUE(running.listen(name, [] {}));
+    QLocalSocket idle;
+    idle.connectToServer(running.socketPath(name));
+    QDeadlineTimer deadline(60000);
+    while (idle.state() != QLocalSocket::ConnectedState && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(idle.state(), QLocalSocket::ConnectedState);
+    while (idle.state() != QLocalSocket::UnconnectedState && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
+}
+
+// Without a runtime directory the lock goes to the temporary directory: a folder of that name that
+// others may change is not used, a private one is.
+TEST(FileLockInstance, TheTemporaryLockDirectoryIsOursAndClosed) {
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString planted = tmp.filePath("velorix-" + QString::number(getuid()));
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "planted open to others" : "none there");
+        if (open) {
+            QDir().rmdir(planted);
+            ASSERT_TRUE(QDir().mkdir(planted));
+            ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+        }
+        const QString dir = FileLockInstance::runtimeDir();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &st), 0) << dir.toStdString();
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir.toStdString();
+        EXPECT_EQ(dir == planted, !open) << dir.toStdString();
+    }
+    if (oldTmp.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", oldTmp);
+    }
+    if (!oldRuntime.isEmpty()) qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 // Whoever can connect can bring the window up: the socket is for its user alone, whatever the umask.

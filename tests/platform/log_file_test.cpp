@@ -67,6 +67,34 @@ TEST(LogFile, RotationKeepsTheSizeBound) {
     EXPECT_TRUE(readAll(dir.filePath("velorix.log")).contains("linha 1999 "));
 }
 
+// Links planted at the log's names: the current one is refused with a text naming it, the rotated
+// ones are moved or replaced by the rotation; the files they point to are never written.
+TEST(LogFile, LinksAtItsNamesAreNeverFollowed) {
+    for (const char* name : {"velorix.log", "velorix.1.log", "velorix.2.log"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir, elsewhere;
+        const QString victim = elsewhere.filePath("alvo");
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("alheio\n");
+        }
+        ASSERT_TRUE(QFile::link(victim, dir.filePath(name)));
+        {
+            LogFile log(dir.path(), 2000, 2);
+            if (QByteArray(name) == "velorix.log") {
+                EXPECT_FALSE(log.isOpen());
+                EXPECT_TRUE(log.error().startsWith("Recusado: " + dir.filePath(name))) << log.error().toStdString();
+            } else {
+                EXPECT_TRUE(log.isOpen()) << log.error().toStdString();
+            }
+            for (int i = 0; i < 200; ++i) log.write(kWhen, "log", QStringLiteral("linha %1 ").arg(i) + QString(40, 'x'));
+        }
+        EXPECT_EQ(readAll(victim), "alheio\n");
+        EXPECT_EQ(QFileInfo(victim).size(), 7);
+    }
+}
+
 // A writer killed with SIGKILL at random moments, rotation included: every file holds whole lines
 // only, each ending in its line break.
 TEST(LogFile, AKillInTheMiddleOfHeavyLoggingLeavesOnlyWholeLines) {

@@ -262,19 +262,23 @@ TEST_F(ErpServerStops, AfterStartUpTheCycleLogsTheErrorAndTheCycleAfterTheRestar
         // The summary upload does not need the ERP and still goes out.
         EXPECT_EQ(summaryJsonPosted().size(), 1);
         if (summary) {
-            // The cycle tried before its upload and after it, and ends with the failure's two lines.
+            // The cycle's build after its upload fails, and the cycle ends with the failure's two lines.
             const qsizetype at = lines.lastIndexOf(kFailedBuild);
             ASSERT_GE(at, 0) << lines.join('\n').toStdString();
             ASSERT_EQ(lines.size(), at + 2) << lines.join('\n').toStdString();
             EXPECT_FALSE(lines[at + 1].trimmed().isEmpty());
             EXPECT_TRUE(form().Memo1.Text.isEmpty());
         } else {
-            // One failure line per list, each with its own prefix and the error; nothing posted.
+            // The document could not be built before the upload nor after it (two lines each), then
+            // one failure line per list, each with its own prefix and the error; nothing posted.
             EXPECT_TRUE(detailRequests().empty());
-            ASSERT_EQ(lines.size(), qsizetype(std::size(kVendasApp))) << lines.join('\n').toStdString();
+            ASSERT_EQ(lines.size(), 4 + qsizetype(std::size(kVendasApp))) << lines.join('\n').toStdString();
+            EXPECT_EQ(lines[0], kFailedBuild);
+            EXPECT_EQ(lines[2], kFailedBuild);
+            const QStringList lists = lines.mid(4);
             for (size_t i = 0; i < std::size(kVendasApp); ++i) {
-                EXPECT_TRUE(lines[i].startsWith(kVendasApp[i].failure)) << lines[i].toStdString();
-                EXPECT_FALSE(lines[i].mid(kVendasApp[i].failure.size()).trimmed().isEmpty()) << lines[i].toStdString();
+                EXPECT_TRUE(lists[i].startsWith(kVendasApp[i].failure)) << lists[i].toStdString();
+                EXPECT_FALSE(lists[i].mid(kVendasApp[i].failure.size()).trimmed().isEmpty()) << lists[i].toStdString();
             }
         }
         // The lines say why: the server's own answer to the reopening at the start of the cycle.

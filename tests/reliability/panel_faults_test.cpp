@@ -130,8 +130,8 @@ private:
 // What listens at the faulty address.
 enum class Server { Panel, Refused, NoTlsHandshake, Trickle };
 
-// How one upload ends against the fault.
-struct Outcome {
+// How one upload is expected to end against the fault.
+struct Expected {
     bool delivered;
     QString message;  // part of the error message; the whole of it when `statusLine`
     bool statusLine = false;
@@ -140,14 +140,14 @@ struct Outcome {
 
 struct Fault {
     const char* name;
-    Server server;
+    Server server = Server::Panel;
     CertificateOptions certificate;
-    bool trusted;  // its certificate is in the "certificado_ca" bundle
+    bool trusted = true;  // its certificate is in the "certificado_ca" bundle
     // The answer for a path, given its own full address; empty: the stand-in's usual answers.
     std::function<Answer(const std::string& self)> answer;
     std::string body;  // of a failing answer, when the best-seller upload logs it
-    Outcome form;      // the summary upload and the sign-up
-    Outcome detail;
+    Expected form;  // the summary upload and the sign-up
+    Expected detail;
 };
 
 CertificateOptions hosts(std::vector<std::string> names) {
@@ -180,31 +180,35 @@ Answer delayed(const std::string& self, std::chrono::milliseconds d) {
 
 // clang-format off
 const Fault kFaults[] = {
-    {"certificate trusted through certificado_ca", Server::Panel, {}, true, {}, {}, {true, {}}, {true, {}}},
-    {"connection refused", Server::Refused, {}, true, {}, {}, {false, "Couldn't connect"}, {false, "Couldn't connect"}},
-    {"status 500", Server::Panel, {}, true, status500, "1",
-     {false, "HTTP/1.1 500 Internal Server Error", true}, {false, "HTTP/1.1 500 Internal Server Error", true}},
+    {.name = "certificate trusted through certificado_ca", .form = {true, {}}, .detail = {true, {}}},
+    {.name = "connection refused", .server = Server::Refused,
+     .form = {false, "Couldn't connect"}, .detail = {false, "Couldn't connect"}},
+    {.name = "status 500", .answer = status500, .body = "1",
+     .form = {false, "HTTP/1.1 500 Internal Server Error", true},
+     .detail = {false, "HTTP/1.1 500 Internal Server Error", true}},
     // The form client follows no redirect: the first one is the answer. The detail uploads
     // follow up to 15 and then give up.
-    {"redirect loop", Server::Panel, {}, true, [](const std::string& self) { return Answer::redirect(302, self); }, {},
-     {false, "HTTP/1.1 302 Found", true}, {false, "Maximum (15) redirects followed", false, 16}},
-    {"slow answer within the limits", Server::Panel, {}, true,
-     [](const std::string& self) { return delayed(self, kSlowWithin); }, {}, {true, {}}, {true, {}}},
-    {"slow answer beyond the limits", Server::Panel, {}, true,
-     [](const std::string& self) { return delayed(self, kSlowBeyond); }, {},
-     {false, "timed out"}, {false, "timed out"}},
-    {"never answering", Server::Panel, {}, true,
-     [](const std::string&) { Answer a; a.neverAnswer = true; return a; }, {},
-     {false, "timed out"}, {false, "timed out"}},
-    {"connection accepted, no TLS handshake", Server::NoTlsHandshake, {}, true, {}, {},
-     {false, "connection time"}, {false, "connection time"}},
-    {"answer trickling in", Server::Trickle, {}, true, {}, {}, {false, "timed out"}, {false, "timed out"}},
-    {"certificate for another host", Server::Panel, hosts({"painel.exemplo.com.br"}), true, {}, {},
-     {false, "subject name matches", false, 0}, {false, "subject name matches", false, 0}},
-    {"expired certificate", Server::Panel, expired(), true, {}, {}, {false, "expired", false, 0},
-     {false, "expired", false, 0}},
-    {"self-signed certificate not trusted", Server::Panel, {}, false, {}, {},
-     {false, "self-signed", false, 0}, {false, "self-signed", false, 0}},
+    {.name = "redirect loop", .answer = [](const std::string& self) { return Answer::redirect(302, self); },
+     .form = {false, "HTTP/1.1 302 Found", true}, .detail = {false, "Maximum (15) redirects followed", false, 16}},
+    {.name = "slow answer within the limits",
+     .answer = [](const std::string& self) { return delayed(self, kSlowWithin); },
+     .form = {true, {}}, .detail = {true, {}}},
+    {.name = "slow answer beyond the limits",
+     .answer = [](const std::string& self) { return delayed(self, kSlowBeyond); },
+     .form = {false, "timed out"}, .detail = {false, "timed out"}},
+    {.name = "never answering",
+     .answer = [](const std::string&) { Answer a; a.neverAnswer = true; return a; },
+     .form = {false, "timed out"}, .detail = {false, "timed out"}},
+    {.name = "connection accepted, no TLS handshake", .server = Server::NoTlsHandshake,
+     .form = {false, "connection time"}, .detail = {false, "connection time"}},
+    {.name = "answer trickling in", .server = Server::Trickle,
+     .form = {false, "timed out"}, .detail = {false, "timed out"}},
+    {.name = "certificate for another host", .certificate = hosts({"painel.exemplo.com.br"}),
+     .form = {false, "subject name matches", false, 0}, .detail = {false, "subject name matches", false, 0}},
+    {.name = "expired certificate", .certificate = expired(),
+     .form = {false, "expired", false, 0}, .detail = {false, "expired", false, 0}},
+    {.name = "self-signed certificate not trusted", .trusted = false,
+     .form = {false, "self-signed", false, 0}, .detail = {false, "self-signed", false, 0}},
 };
 // clang-format on
 
@@ -343,7 +347,7 @@ protected:
     }
 
     // The transport's message must say what went wrong and carry nothing of the form's fields.
-    void expectMessage(const QString& line, const QString& prefix, const Outcome& o, const std::string& body = {}) {
+    void expectMessage(const QString& line, const QString& prefix, const Expected& o, const std::string& body = {}) {
         SCOPED_TRACE(line.toStdString());
         if (o.statusLine) {
             EXPECT_EQ(line, prefix + o.message + (body.empty() ? QString() : " - " + QString::fromStdString(body)));
@@ -376,7 +380,7 @@ TEST_F(PanelFaults, EachFaultEndsInItsLinesAndTheCycleGoesOnOrStops) {
 
             if (t == Target::SignUp) {
                 f().cxButton_enviar_empresaClick();
-                const Outcome& o = fault.form;
+                const Expected& o = fault.form;
                 if (o.delivered) {
                     EXPECT_EQ(lines, (QStringList{
                                          "Empresa cadastrada com sucesso.", QStringLiteral("A senha padrão é 804917."),
@@ -412,7 +416,7 @@ TEST_F(PanelFaults, EachFaultEndsInItsLinesAndTheCycleGoesOnOrStops) {
             }
 
             // The cycle runs to its end: every routine in turn, whatever the ones before it met.
-            const Outcome& o = t == Target::Detail ? fault.detail : Outcome{true, {}};
+            const Expected& o = t == Target::Detail ? fault.detail : Expected{true, {}};
             ASSERT_EQ(lines.size(), qsizetype(std::size(kCycle))) << lines.join('\n').toStdString();
             for (size_t i = 0; i < std::size(kCycle); ++i) {
                 const CycleRoutine& r = kCycle[i];

@@ -71,6 +71,8 @@ protected:
 // (the variables curl's own tool and OpenSSL read) is trusted by both upload kinds; without the
 // variable the same panel is not.
 TEST(HttpTrust, WithoutACaFileTheStandardEnvironmentIsTrusted) {
+    // Whatever CA variables the machine running the tests has are not part of them.
+    ScopedEnv noBundle("CURL_CA_BUNDLE", std::nullopt), noCertFile("SSL_CERT_FILE", std::nullopt);
     velorix::testing::FormHarness h;
     PanelServer panel;
     panel.start();
@@ -79,8 +81,6 @@ TEST(HttpTrust, WithoutACaFileTheStandardEnvironmentIsTrusted) {
     h.form->panel.caFile.clear();
     const QByteArray ca = h.path("panel-ca.pem").toLocal8Bit();
     const QString detailUrl = QString::fromStdString(panel.url("/painel/1/api_vendas.php"));
-    // Whatever the machine running the tests trusts is not part of them.
-    ScopedEnv noBundle("CURL_CA_BUNDLE", std::nullopt), noFile("SSL_CERT_FILE", std::nullopt);
 
     EXPECT_FALSE(h.form->insere_dados());
     EXPECT_THROW(PostJson(detailUrl, "{}", h.form->panelSettings()), DetailRequestError);

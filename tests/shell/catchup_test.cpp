@@ -1,8 +1,11 @@
-// The sync period catches up after a month's end: records made after the last complete detail
-// cycle of a month still reach the panel once the period has moved on to the new month.
+// The sync period catches up after a month's end: records made after a list's last delivered
+// upload of a month still reach the panel once the period has moved on to the new month, each list
+// from its own last delivery.
 #include "ErpFixture.h"
+#include "FakedClockRun.h"
 #include "FormHarness.h"
 #include "PanelSettings.h"
+#include "base/Formats.h"
 #include "base/SyncStatus.h"
 #include "shell/SyncPeriod.h"
 #include "tools/panel/PanelServer.h"
@@ -15,19 +18,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using namespace velorix;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
 using velorix::testing::FormHarness;
+using velorix::testing::panelValidAround;
+using velorix::testing::ProgramRun;
 
 namespace {
 
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
 
-TEST(SyncPeriodStart, MonthStartOrTheDayOfTheLastCompleteCycleAtMostAYearBack) {
+TEST(SyncPeriodStart, MonthStartOrTheDayOfTheLastDeliveryAtMostAYearBack) {
     const QDate dec1(2026, 12, 1);
     const struct {
         const char* name;
@@ -48,22 +51,26 @@ TEST(SyncPeriodStart, MonthStartOrTheDayOfTheLastCompleteCycleAtMostAYearBack) {
         SCOPED_TRACE(c.name);
         const PeriodStart got = SyncPeriodStart(c.last, c.today);
         EXPECT_EQ(got.start, c.expected.start);
-        EXPECT_EQ(got.lastComplete, c.expected.lastComplete);
+        EXPECT_EQ(got.lastDelivered, c.expected.lastDelivered);
         EXPECT_EQ(got.capped, c.expected.capped);
     }
 }
 
-// The codes of the sales in the last list posted to api_vendas.php; empty when none was posted.
-QStringList salesSent(const PanelServer& panel) {
+// The codes of the records in the last list posted to `endpoint` under `key`; empty when none was
+// posted.
+QStringList codesSent(const PanelServer& panel, const QString& endpoint, const QString& key) {
     QStringList codes;
     for (const auto& r : panel.requests()) {
-        if (!QString::fromStdString(r.path).endsWith("/api_vendas.php")) continue;
+        if (!QString::fromStdString(r.path).endsWith("/" + endpoint)) continue;
         codes.clear();
-        const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.body))["vendas"].toArray();
+        const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.body))[key].toArray();
         for (const QJsonValue& v : list) codes << v["codigo"].toString();
     }
+    codes.sort();
     return codes;
 }
+
+QStringList salesSent(const PanelServer& panel) { return codesSent(panel, "api_vendas.php", "vendas"); }
 
 const QString kCnpj = "12345678000199";
 
@@ -76,28 +83,20 @@ void addSale(ErpFixture& erp, int codigo, const QDate& day, const QTime& hora) {
                                  {"flag_nfce", "N"}});
 }
 
-class CatchUp : public ::testing::Test {
+// A form over an ERP database of the suite and the panel stand-in, driven by a faked clock.
+class FormOverTime : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        erp = ErpFixture::create("catchup");
-        erp->insert("empresa", {{"codigo", 1}, {"cnpj", kCnpj}, {"fantasia", "Bar"}, {"razao", "Bar Ltda"}});
-        addSale(*erp, 101, QDate(2026, 11, 26), QTime(12, 0));
-        addSale(*erp, 102, QDate(2026, 11, 27), QTime(10, 30));
-        addSale(*erp, 103, QDate(2026, 11, 29), QTime(19, 0));
-    }
-    static void TearDownTestSuite() { erp.reset(); }
+    virtual ErpFixture& database() = 0;
 
     void TearDown() override {
         if (h.form) h.form->conexao().close();
-        // The late sales each test adds.
-        erp->exec("DELETE FROM vendas_master WHERE codigo > 103");
     }
 
     // Start-up at `now` with "Vendas APP" ticked; every activity-log line is kept in `shown`.
     TForm1& start(const QDateTime& now) {
         if (!panel.isRunning()) panel.start();
         velorix::testing::writePanelSettings(h, panel, "VendasAPP=1\r\n");
-        h.write("Banco.ini", erp->bancoIni().toUtf8());
+        h.write("Banco.ini", database().bancoIni().toUtf8());
         h.fakes.clock->set(now);
         shown.clear();
         h.build();
@@ -116,18 +115,47 @@ protected:
         h.form->Timer1.stop();
     }
 
-    static std::unique_ptr<ErpFixture> erp;
     FormHarness h;
     PanelServer panel;
     QStringList shown;
 };
 
+class CatchUp : public FormOverTime {
+protected:
+    static void SetUpTestSuite() {
+        erp = ErpFixture::create("catchup");
+        erp->insert("empresa", {{"codigo", 1}, {"cnpj", kCnpj}, {"fantasia", "Bar"}, {"razao", "Bar Ltda"}});
+        addSale(*erp, 101, QDate(2026, 11, 26), QTime(12, 0));
+        addSale(*erp, 102, QDate(2026, 11, 27), QTime(10, 30));
+        addSale(*erp, 103, QDate(2026, 11, 29), QTime(19, 0));
+    }
+    static void TearDownTestSuite() { erp.reset(); }
+    ErpFixture& database() override { return *erp; }
+
+    void TearDown() override {
+        FormOverTime::TearDown();
+        // The late sales each test adds.
+        erp->exec("DELETE FROM vendas_master WHERE codigo > 103");
+    }
+
+    static std::unique_ptr<ErpFixture> erp;
+};
+
 std::unique_ptr<ErpFixture> CatchUp::erp;
+
+// The lists that "Vendas APP" sends with a period, in the order the cycle runs them.
+const QStringList kSalesLists = {"lucro", "nfce", "forma", "vendas", "vendas_fiscal"};
+
+QStringList catchUpLines(const QStringList& lists, const QString& since) {
+    QStringList lines;
+    for (const QString& list : lists) lines << QStringLiteral("Recuperando envios desde %1 (%2)").arg(since, list);
+    return lines;
+}
 
 TEST_F(CatchUp, TheMonthsLastEveningIsSentOnTheFirstAndThePeriodThenStartsOnTheFirst) {
     TForm1& f = start(at(2026, 11, 30, 21, 45));
     tick(at(2026, 11, 30, 21, 50));  // the day's last cycle: everything sent
-    ASSERT_EQ(f.syncStatus.lastCompleteDetailCycle, at(2026, 11, 30, 21, 50));
+    for (const QString& list : kSalesLists) ASSERT_EQ(f.syncStatus.lastDelivered(list), at(2026, 11, 30, 21, 50));
     addSale(*erp, 104, QDate(2026, 11, 30), QTime(22, 30));
     tick(at(2026, 11, 30, 23, 55));
     EXPECT_EQ(f.MaskInicio.Date, at(2026, 11, 1));
@@ -140,7 +168,7 @@ TEST_F(CatchUp, TheMonthsLastEveningIsSentOnTheFirstAndThePeriodThenStartsOnTheF
     tick(at(2026, 12, 1, 7, 0));
     EXPECT_EQ(f.DataInicio, at(2026, 11, 30));
     EXPECT_EQ(salesSent(panel), QStringList{"104"});
-    EXPECT_EQ(shown.filter("Recuperando"), QStringList{"Recuperando envios desde 30/11/2026"});
+    EXPECT_EQ(shown.filter("Recuperando"), catchUpLines(kSalesLists, "30/11/2026"));
     EXPECT_TRUE(QString::fromUtf8(h.read("log/velorix.log")).contains("[log] Recuperando envios desde 30/11/2026"));
 
     // Caught up: the period is the month's again.
@@ -154,7 +182,7 @@ TEST_F(CatchUp, TheMonthsLastEveningIsSentOnTheFirstAndThePeriodThenStartsOnTheF
 TEST_F(CatchUp, AMonthsEndOfflineIsSentFromTheLastCompleteCycleAndAFailedCycleKeepsTheStart) {
     TForm1& f = start(at(2026, 11, 27, 9, 0));
     tick(at(2026, 11, 27, 10, 0));
-    ASSERT_EQ(f.syncStatus.lastCompleteDetailCycle, at(2026, 11, 27, 10, 0));
+    ASSERT_EQ(f.syncStatus.lastDelivered("vendas"), at(2026, 11, 27, 10, 0));
 
     // The 1st: the panel fails the sales list.
     Answer refused;
@@ -163,7 +191,9 @@ TEST_F(CatchUp, AMonthsEndOfflineIsSentFromTheLastCompleteCycleAndAFailedCycleKe
     tick(at(2026, 12, 1, 6, 55));
     tick(at(2026, 12, 1, 8, 0));
     EXPECT_EQ(f.DataInicio, at(2026, 11, 27));
-    EXPECT_EQ(f.syncStatus.lastCompleteDetailCycle, at(2026, 11, 27, 10, 0));
+    EXPECT_EQ(f.syncStatus.lastDelivered("vendas"), at(2026, 11, 27, 10, 0));
+    // The lists that went through are back to the month; the window shows the failing one's start.
+    EXPECT_EQ(f.syncStatus.lastDelivered("vendas_fiscal"), at(2026, 12, 1, 8, 0));
     EXPECT_EQ(f.MaskInicio.Date, at(2026, 11, 27));
     panel.clearAnswers();
 
@@ -174,13 +204,149 @@ TEST_F(CatchUp, AMonthsEndOfflineIsSentFromTheLastCompleteCycleAndAFailedCycleKe
     TForm1& g = start(at(2026, 12, 3, 6, 58));
     EXPECT_EQ(g.MaskInicio.Date, at(2026, 11, 27));
     g.cxBtn_syncClick();
-    QStringList sent = salesSent(panel);
-    sent.sort();
-    EXPECT_EQ(sent, (QStringList{"102", "103"}));
-    EXPECT_EQ(shown.filter("Recuperando"), QStringList{"Recuperando envios desde 27/11/2026"});
-    EXPECT_EQ(g.syncStatus.lastCompleteDetailCycle, at(2026, 12, 3, 6, 58));
+    EXPECT_EQ(salesSent(panel), (QStringList{"102", "103"}));
+    EXPECT_EQ(shown.filter("Recuperando"), QStringList{"Recuperando envios desde 27/11/2026 (vendas)"});
+    EXPECT_EQ(g.syncStatus.lastDelivered("vendas"), at(2026, 12, 3, 6, 58));
     g.armSyncPeriod();
     EXPECT_EQ(g.MaskInicio.Date, at(2026, 12, 1));
+}
+
+// ---- each list on its own: the sales and the NF-e lists over a month's end
+
+class ListPeriods : public FormOverTime {
+protected:
+    // Sales and NF-e numbered alike, one of each per day.
+    static void SetUpTestSuite() {
+        erp = ErpFixture::create("catchup_lists");
+        erp->insert("empresa", {{"codigo", 1}, {"cnpj", kCnpj}, {"fantasia", "Bar"}, {"razao", "Bar Ltda"}});
+        const QDate days[] = {QDate(2025, 11, 20), QDate(2025, 12, 5), QDate(2026, 11, 20),
+                              QDate(2026, 11, 30), QDate(2026, 12, 1), QDate(2026, 12, 2)};
+        for (int i = 0; i < 6; ++i) {
+            addSale(*erp, i + 1, days[i], QTime(22, 30));
+            erp->insert("nfe_master", {{"codigo", i + 1},
+                                       {"numero", i + 1},
+                                       {"nome", "Cliente"},
+                                       {"situacao", "2"},
+                                       {"importou", "N"},
+                                       {"total", 50.0},
+                                       {"data_emissao", days[i]}});
+        }
+    }
+    static void TearDownTestSuite() { erp.reset(); }
+    ErpFixture& database() override { return *erp; }
+
+    static std::unique_ptr<ErpFixture> erp;
+};
+
+std::unique_ptr<ErpFixture> ListPeriods::erp;
+
+TEST_F(ListPeriods, EachListStartsAtItsOwnLastDeliveryAndAFailingListHoldsOnlyItself) {
+    const QStringList everyList = {"pagar", "receber", "produto_mais", "qualidade", "compras",
+                                   "lucro", "nfce",    "forma",        "vendas",    "vendas_fiscal"};
+    struct Step {
+        QDateTime at;
+        QStringList failing;  // endpoints answering 500
+        bool full = false;    // "Enviar Completo"
+        QDate pickedFrom;     // a start picked by hand; invalid: as armed
+        QStringList vendas, nfe;
+        QDate maskAfter;  // MaskInicio once the countdown is re-armed
+    };
+    struct Case {
+        const char* name;
+        QByteArray statusFile;
+        QDate maskAtStart;
+        std::vector<Step> steps;
+    };
+    auto statusOf = [](const std::map<QString, QDateTime>& delivered) {
+        SyncStatus s;
+        for (const auto& [list, when] : delivered) {
+            s.record(list, when, {true, 1, {}});
+            s.recordDelivered(list, when);
+        }
+        QTemporaryDir tmp;
+        const QString file = QDir(tmp.path()).filePath("status.json");
+        EXPECT_TRUE(s.save(file));
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    auto every = [&](const QDateTime& when) {
+        std::map<QString, QDateTime> m;
+        for (const QString& list : everyList) m[list] = when;
+        return m;
+    };
+    const QDateTime lastEvening = at(2026, 11, 30, 21, 50);
+    const QDate nov30(2026, 11, 30), dec1(2026, 12, 1);
+    const QStringList fiscal = {"api_vendas_fiscal.php"};
+    const QStringList everyRecord = {"1", "2", "3", "4", "5", "6"};
+    std::map<QString, QDateTime> aYearAgo = every(lastEvening);
+    aYearAgo["vendas"] = at(2025, 10, 1, 18, 0);
+    // As the program wrote it before each list kept its own delivery.
+    const QByteArray earlierFile =
+        "{\"rotinas\": {\"vendas\": {\"ultimo_sucesso\": \"" + IsoLocalTime(lastEvening).toUtf8() +
+        "\"}}, \"ultimo_ciclo_detalhado_completo\": \"" + IsoLocalTime(lastEvening).toUtf8() + "\"}";
+
+    const Case cases[] = {
+        {"all lists delivered on the month's last evening",
+         statusOf(every(lastEvening)),
+         nov30,
+         {{at(2026, 12, 1, 8, 0), {}, false, {}, {"4", "5"}, {"4", "5"}, dec1},
+          {at(2026, 12, 1, 9, 0), {}, false, {}, {"5"}, {"5"}, dec1}}},
+        {"the NF-e list failing for three cycles",
+         statusOf(every(lastEvening)),
+         nov30,
+         {{at(2026, 12, 1, 8, 0), fiscal, false, {}, {"4", "5"}, {"4", "5"}, nov30},
+          {at(2026, 12, 1, 9, 0), fiscal, false, {}, {"5"}, {"4", "5"}, nov30},
+          {at(2026, 12, 1, 10, 0), fiscal, false, {}, {"5"}, {"4", "5"}, nov30},
+          {at(2026, 12, 1, 11, 0), {}, false, {}, {"5"}, {"4", "5"}, dec1},
+          {at(2026, 12, 1, 12, 0), {}, false, {}, {"5"}, {"5"}, dec1}}},
+        {"the sales list last delivered more than 366 days ago",
+         statusOf(aYearAgo),
+         QDate(2025, 11, 30),
+         {{at(2026, 12, 1, 8, 0), {}, false, {}, {"2", "3", "4", "5"}, {"4", "5"}, dec1}}},
+        {"\"Enviar Completo\" delivers whatever was owed, a failing list still owes it",
+         statusOf(every(lastEvening)),
+         nov30,
+         {{at(2026, 12, 1, 8, 0), fiscal, true, {}, everyRecord, everyRecord, nov30},
+          {at(2026, 12, 1, 9, 0), {}, false, {}, {"5"}, {"4", "5"}, dec1}}},
+        {"a start picked by hand after the list's own start ends nothing",
+         statusOf(every(lastEvening)),
+         nov30,
+         {{at(2026, 12, 1, 8, 0), {}, false, dec1, {"5"}, {"5"}, nov30},
+          {at(2026, 12, 1, 9, 0), {}, false, {}, {"4", "5"}, {"4", "5"}, dec1}}},
+        {"a status file of the version that caught every list up together",
+         earlierFile,
+         nov30,
+         {{at(2026, 12, 1, 8, 0), fiscal, false, {}, {"4", "5"}, {"4", "5"}, nov30},
+          {at(2026, 12, 1, 9, 0), {}, false, {}, {"5"}, {"4", "5"}, dec1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (h.form) h.form->conexao().close();
+        h.form.reset();
+        QDir().mkpath(h.path("log"));
+        h.write("log/status.json", c.statusFile);
+        TForm1& f = start(at(2026, 12, 1, 7, 0));
+        EXPECT_EQ(f.MaskInicio.Date, QDateTime(c.maskAtStart, QTime(0, 0)));
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.at.toString(Qt::ISODate).toStdString());
+            panel.clear();
+            panel.clearAnswers();
+            Answer refused;
+            refused.status = 500;
+            for (const QString& endpoint : step.failing) {
+                panel.setAnswer("/painel/" + kCnpj.toStdString() + "/" + endpoint.toStdString(), refused);
+            }
+            f.chkPeriodo.Checked = step.full;
+            if (step.pickedFrom.isValid()) f.MaskInicio.Date = QDateTime(step.pickedFrom, QTime(0, 0));
+            tick(step.at);
+            EXPECT_EQ(salesSent(panel), step.vendas);
+            EXPECT_EQ(codesSent(panel, "api_vendas_fiscal.php", "venda_nfe"), step.nfe);
+            EXPECT_EQ(f.MaskInicio.Date, QDateTime(step.maskAfter, QTime(0, 0)));
+        }
+        f.chkPeriodo.Checked = false;
+    }
+    panel.clearAnswers();
 }
 
 TEST_F(CatchUp, DatesPickedByHandAreKeptAndOnlyAPeriodCoveringWhatIsOwedEndsTheCatchUp) {
@@ -220,11 +386,16 @@ TEST_F(CatchUp, AtMostAYearBackAndTheLogSaysToSendTheRestWithEnviarCompleto) {
     EXPECT_EQ(f.MaskInicio.Date, at(2025, 12, 11));
     f.cxBtn_syncClick();
     EXPECT_EQ(f.DataInicio, at(2025, 12, 11));
+    // Each list says so: its start, then what the limit left out.
     const QStringList lines = shown.filter(QRegularExpression("Recuperando|Enviar Completo"));
-    ASSERT_EQ(lines.size(), 2) << shown.join('\n').toStdString();
-    EXPECT_EQ(lines[0], "Recuperando envios desde 11/12/2025");
-    EXPECT_TRUE(lines[1].contains("07/11/2025") && lines[1].contains("\"Enviar Completo\""))
-        << lines[1].toStdString();
+    ASSERT_EQ(lines.size(), 2 * kSalesLists.size()) << shown.join('\n').toStdString();
+    for (qsizetype i = 0; i < kSalesLists.size(); ++i) {
+        EXPECT_EQ(lines[2 * i], catchUpLines({kSalesLists[i]}, "11/12/2025")[0]);
+        const QString& hint = lines[2 * i + 1];
+        EXPECT_TRUE(hint.contains("(" + kSalesLists[i] + ")") && hint.contains("07/11/2025") &&
+                    hint.contains("\"Enviar Completo\""))
+            << hint.toStdString();
+    }
     // The year that could be sent was: the next cycles do not send it again.
     f.armSyncPeriod();
     EXPECT_EQ(f.MaskInicio.Date, at(2026, 12, 1));
@@ -232,38 +403,8 @@ TEST_F(CatchUp, AtMostAYearBackAndTheLogSaysToSendTheRestWithEnviarCompleto) {
 
 // ---- the built program, two one-shot runs under a faked system clock
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
 ProgramRun syncOnceAt(const QString& when, const QString& dir) {
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("XDG_CONFIG_HOME", runtime.path());
-    env.insert("LC_ALL", "pt_BR.UTF-8");
-    // An AddressSanitizer build would refuse to start behind the preloaded clock library.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start("faketime", {"-m", "--exclude-monotonic", "-f", "@" + when, VELORIX_EXE, "--sync-once", "--dir", dir});
-    ProgramRun r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-// The panel's certificate must be valid at the faked dates, whatever the real date is.
-velorix::panel::PanelOptions panelValidAround(const QDateTime& from, const QDateTime& to) {
-    using namespace std::chrono;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    velorix::panel::PanelOptions o;
-    o.certificate.validFrom = std::min(seconds(-3600), seconds(from.toSecsSinceEpoch() - now));
-    o.certificate.validUntil = std::max(seconds(24 * 3600 * 365), seconds(to.toSecsSinceEpoch() - now));
-    return o;
+    return velorix::testing::runAt(VELORIX_EXE, when, {"--sync-once", "--dir", dir});
 }
 
 TEST_F(CatchUp, TwoRunsOfTheProgramAcrossTheMonthsEndSendTheLateSale) {
@@ -274,16 +415,54 @@ TEST_F(CatchUp, TwoRunsOfTheProgramAcrossTheMonthsEndSendTheLateSale) {
 
     const ProgramRun first = syncOnceAt("2026-11-30 21:50:00", h.dir.path());
     ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
-    QStringList sent = salesSent(clockedPanel);
-    sent.sort();
-    ASSERT_EQ(sent, (QStringList{"101", "102", "103"})) << first.out.toStdString();
+    ASSERT_EQ(salesSent(clockedPanel), (QStringList{"101", "102", "103"})) << first.out.toStdString();
 
     addSale(*erp, 105, QDate(2026, 11, 30), QTime(22, 30));
     clockedPanel.clear();
     const ProgramRun second = syncOnceAt("2026-12-01 07:00:00", h.dir.path());
     ASSERT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
     EXPECT_EQ(salesSent(clockedPanel), QStringList{"105"}) << second.out.toStdString();
-    EXPECT_TRUE(second.out.contains("Recuperando envios desde 30/11/2026\n")) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains("Recuperando envios desde 30/11/2026 (vendas)\n")) << second.out.toStdString();
+}
+
+// The cash register movement has no period: its failing endpoint holds no list back.
+TEST_F(CatchUp, RunsOnTheFirstWithTheCashRegisterUploadFailingSendOnlyTheMonthOnceCaughtUp) {
+    PanelServer clockedPanel(panelValidAround(at(2026, 11, 29), at(2026, 12, 3)));
+    clockedPanel.start();
+    Answer refused;
+    refused.status = 500;
+    clockedPanel.setAnswer("/painel/" + kCnpj.toStdString() + "/api_abertura_caixa.php", refused);
+    velorix::testing::writePanelSettings(h, clockedPanel, "VendasAPP=1\r\n");
+    h.write("Banco.ini", erp->bancoIni().toUtf8());
+
+    const ProgramRun evening = syncOnceAt("2026-11-30 21:50:00", h.dir.path());
+    ASSERT_EQ(evening.exitCode, 0) << evening.out.toStdString() << evening.err.toStdString();
+    ASSERT_TRUE(evening.out.contains("Erro CAIXA: ")) << evening.out.toStdString();
+    addSale(*erp, 105, QDate(2026, 11, 30), QTime(22, 30));
+    addSale(*erp, 106, QDate(2026, 12, 1), QTime(6, 45));
+
+    // The first run of the 1st still owes the sales list the month's last evening...
+    clockedPanel.clear();
+    const ProgramRun first = syncOnceAt("2026-12-01 07:00:00", h.dir.path());
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_EQ(salesSent(clockedPanel), (QStringList{"105", "106"})) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("Erro CAIXA: ")) << first.out.toStdString();
+
+    // ...and once it went through, the next run sends the month alone.
+    clockedPanel.clear();
+    const ProgramRun second = syncOnceAt("2026-12-01 07:10:00", h.dir.path());
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("Erro CAIXA: ")) << second.out.toStdString();
+    QStringList days;
+    for (const auto& r : clockedPanel.requests()) {
+        if (!QString::fromStdString(r.path).endsWith("/api_vendas.php")) continue;
+        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.body))["vendas"].toArray()) {
+            days << v["data_emissao"].toString();
+        }
+    }
+    ASSERT_FALSE(days.isEmpty()) << second.out.toStdString();
+    for (const QString& day : days) EXPECT_GE(day, QStringLiteral("2026-12-01 00:00:00"));
+    EXPECT_FALSE(second.out.contains("Recuperando")) << second.out.toStdString();
 }
 
 }  // namespace

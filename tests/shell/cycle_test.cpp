@@ -1,7 +1,11 @@
-// One sync cycle, with the summary upload going to the panel stand-in.
+// One sync cycle, with the summary upload going to the panel stand-in and the summary document
+// built from an empty ERP database.
+#include "ErpFixture.h"
 #include "FormHarness.h"
+#include "summary/FormEncoding.h"
 #include "tools/panel/PanelServer.h"
 
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace velorix;
@@ -12,17 +16,28 @@ namespace {
 
 class Cycle : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { erp = velorix::testing::ErpFixture::create("cycle"); }
+    static void TearDownTestSuite() { erp.reset(); }
+
     void SetUp() override {
         panel.start();
         h.write("app.ini", "[config]\nnotificacao=1\napi=" + QByteArray::fromStdString(panel.url("/app.php")) + "\n");
+        h.write("Banco.ini", erp->bancoIni().toUtf8());
         h.make();
+        // What the JSON tab holds at start-up is never what a cycle sends.
         h.form->Memo1.Text = "{\"sample\": 1}";
         h.form->clearLog();
         h.fakes.clock->set(QDateTime(QDate(2025, 3, 14), QTime(10, 20, 30)));
         h.fakes.tray->balloons.clear();
     }
+    void TearDown() override {
+        if (h.form) h.form->conexao().close();
+    }
     TForm1& f() { return *h.form; }
+    // The summary upload's body with the JSON tab as it is now.
+    std::string bodyOfTheTab() { return FormBody({{"email", ""}, {"json", f().Memo1.Text}}).toStdString(); }
 
+    static std::unique_ptr<velorix::testing::ErpFixture> erp;
     velorix::testing::FormHarness h;
     PanelServer panel{[] {
         velorix::panel::PanelOptions o;
@@ -30,6 +45,8 @@ protected:
         return o;
     }()};
 };
+
+std::unique_ptr<velorix::testing::ErpFixture> Cycle::erp;
 
 TEST_F(Cycle, OfflineChangesNothing) {
     h.fakes.connectivity->online = false;
@@ -52,8 +69,10 @@ TEST_F(Cycle, RefusedUploadLogsThreeLinesAndStops) {
     ASSERT_EQ(h.fakes.tray->balloons.size(), 1);
     EXPECT_EQ(h.fakes.tray->balloons[0], (std::pair<QString, QString>{"Integrador", "Erro ao enviar os dados."}));
     EXPECT_EQ(f().lbDatahora.Caption, "....");
-    EXPECT_EQ(f().Memo1.Text, "{\"sample\": 1}");
-    EXPECT_EQ(panel.requests().size(), 1u);
+    // The document built for this first cycle was sent, and stays for the next one.
+    EXPECT_NE(f().Memo1.Text, "{\"sample\": 1}");
+    ASSERT_EQ(panel.requests().size(), 1u);
+    EXPECT_EQ(panel.requests()[0].body, bodyOfTheTab());
 }
 
 TEST_F(Cycle, AcceptedDetailModeWithNoGroupStampsAndEmptiesTheLog) {
@@ -64,7 +83,8 @@ TEST_F(Cycle, AcceptedDetailModeWithNoGroupStampsAndEmptiesTheLog) {
     ASSERT_FALSE(h.fakes.tray->balloons.isEmpty());
     EXPECT_EQ(h.fakes.tray->balloons.back().second, QStringLiteral("Nova sincronização :)"));
     ASSERT_EQ(panel.requests().size(), 1u);
-    EXPECT_EQ(panel.requests()[0].body, "email=&json=%7B%22sample%22%3A+1%7D");
+    EXPECT_TRUE(QJsonDocument::fromJson(f().Memo1.Text.toUtf8()).isObject()) << f().Memo1.Text.toStdString();
+    EXPECT_EQ(panel.requests()[0].body, bodyOfTheTab());
 }
 
 TEST_F(Cycle, SyncPeriodFromPickersOrWholeHistory) {
@@ -99,6 +119,14 @@ TEST_F(Cycle, TitleClickSendsTheDocumentAlone) {
     EXPECT_EQ(h.fakes.connectivity->calls, 0);
     EXPECT_TRUE(f().Memo_log.lines().isEmpty());
     EXPECT_FALSE(f().DataInicio.isValid());
+    // The run's first upload carries the shop's own document, never the tab's start-up sample;
+    // a later click sends the tab as it stands.
+    EXPECT_NE(f().Memo1.Text, "{\"sample\": 1}");
+    EXPECT_EQ(panel.requests()[0].body, bodyOfTheTab());
+    f().Memo1.Text = "{\"edited\": 2}";
+    f().Label3Click();
+    ASSERT_EQ(panel.requests().size(), 2u);
+    EXPECT_EQ(panel.requests()[1].body, bodyOfTheTab());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct Ticking : FormHarness {
     TForm1& begin(const QByteArray& tempo, std::optional<Platform> platform = std::nullopt) {
         write("app.ini", "[config]\r\nligado=S\r\ntempo=" + tempo + "\r\nVendasAPP=1\r\n");
         fakes.connectivity->online = false;
-        TForm1& f = start(std::move(platform));
+        TForm1& f = make(std::move(platform));
         // The test ticks by hand; the real timer must not fire inside the tick's event processing.
         f.Timer1.setInterval(24 * 3600 * 1000);
         return f;
@@ -177,7 +177,7 @@ TEST(Scheduler, AnErrorEscapingTheCycleStillReArmsThenReachesTheErrorDisplay) {
 
 TEST(Scheduler, LigarStoresOnAndShowsDesligarWithoutStartingTheCountdown) {
     FormHarness t;
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     ASSERT_TRUE(f.btn_ligar.Visible);
     ASSERT_FALSE(f.btnDesligar.Visible);
     f.editMinutos.Text = "7";
@@ -213,7 +213,7 @@ TEST(Scheduler, DesligarStoresOffAsksAndCloses) {
         launcher->lock = t.fakes.singleInstance;
         Platform p = t.fakes.platform();
         p.launcher = launcher;
-        TForm1& f = t.start(p);
+        TForm1& f = t.make(p);
         t.fakes.messageBox->answer = yes;
         QSignalSpy closed(&f, &TForm1::closeRequested);
         f.btnDesligarClick();
@@ -227,7 +227,7 @@ TEST(Scheduler, DesligarStoresOffAsksAndCloses) {
 
 TEST(Scheduler, ARefusedSaveStopsBothButtonsBeforeAnythingElse) {
     FormHarness t;
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     // A directory where the file should be: the save cannot replace it, whoever runs the test.
     ASSERT_TRUE(QDir(t.dir.path()).mkdir("app.ini"));
     f.chkIniciarWindows.Checked = true;

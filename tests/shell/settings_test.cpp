@@ -72,6 +72,31 @@ TEST(Settings, LoadsEveryKeyIntoItsControl) {
     EXPECT_FALSE(f.chkSincNFe.Checked);
 }
 
+// A value with control characters is refused, said in the log with its key, and taken as empty: a
+// NUL would cut a password on its way to libcurl, an escape would reach the terminal.
+TEST(Settings, AValueWithControlCharactersIsRefusedAndNamed) {
+    struct Case {
+        const char* key;
+        QByteArray value;
+    };
+    const Case cases[] = {{"proxy", QByteArray("http://ana:se\0nha@10.0.0.1:3128", 31)},
+                          {"api", "https://p/app.php\x1b]0;x\x07"},
+                          {"email", "a@b.c\xe2\x80\xa8OK"},
+                          {"novoenvio", "https://p/\x7f"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        velorix::testing::FormHarness h;
+        h.write("app.ini", "[config]\r\ntempo=15\r\n" + QByteArray(c.key) + "=" + c.value + "\r\n");
+        TForm1& f = h.make();
+        EXPECT_TRUE(f.panel.proxy.isEmpty() && f.edt_api.Text.isEmpty() && f.pnEmail.Text.isEmpty() &&
+                    f.edtEmpresa.Text.isEmpty());
+        EXPECT_EQ(f.editMinutos.Text, "15");
+        EXPECT_TRUE(f.Memo_log.Text.contains(QStringLiteral("Configuração recusada: o valor da chave %1 do app.ini")
+                                                 .arg(QLatin1String(c.key))))
+            << f.Memo_log.Text.toStdString();
+    }
+}
+
 TEST(Settings, SaveWritesEveryKeyAndKeepsUnknownOnes) {
     velorix::testing::FormHarness h;
     h.write("app.ini", "; shop notes\r\n[config]\r\nvendasapp=0\r\nextra=keep me\r\ntempo=10\r\n[outra]\r\nx=1\r\n");

@@ -18,7 +18,7 @@ using Balloon = std::pair<QString, QString>;
 TEST(Tray, MinimiseHidesToTheTrayWhenAutomaticSyncIsOnAndEndsTheProgramOtherwise) {
     FormHarness on;
     on.write("app.ini", "[config]\r\nligado=S\r\ntempo=10\r\n");
-    TForm1& f = on.start();
+    TForm1& f = on.make();
     f.Timer1.stop();
     on.fakes.tray->balloons.clear();
     on.fakes.tray->visible = false;
@@ -33,7 +33,7 @@ TEST(Tray, MinimiseHidesToTheTrayWhenAutomaticSyncIsOnAndEndsTheProgramOtherwise
 
     // automatic sync off, also after "LIGAR" in this run
     FormHarness off;
-    TForm1& g = off.start();
+    TForm1& g = off.make();
     g.btn_ligarClick();
     QSignalSpy ended(&g, &TForm1::terminationRequestedSignal);
     g.ApplicationEvents1Minimize();
@@ -44,7 +44,7 @@ TEST(Tray, MinimiseHidesToTheTrayWhenAutomaticSyncIsOnAndEndsTheProgramOtherwise
 TEST(Tray, MenuCaptionFollowsTheFirstRestoreAndForceCloseSavesNothing) {
     FormHarness t;
     t.write("app.ini", "[config]\r\nligado=S\r\ntempo=10\r\n");
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     const QByteArray iniBefore = t.read("app.ini");
     EXPECT_EQ(f.SairdaAplicao1Caption, QStringLiteral("Sair da Aplicação"));
 
@@ -82,7 +82,7 @@ TEST(Tray, WithoutATrayHidingMinimisesInstead) {
         FormHarness t;
         t.write("app.ini", "[config]\r\nligado=S\r\ntempo=10\r\n");
         t.fakes.tray->isAvailable = false;
-        TForm1& f = t.start();
+        TForm1& f = t.make();
         ASSERT_TRUE(f.Visible);
         QSignalSpy asked(&f, &TForm1::windowStateRequested);
         (f.*handler)();
@@ -97,13 +97,13 @@ TEST(Tray, ALaterCopyBringsTheWindowBackOnlyWhereThereIsNoTray) {
     // a later copy asks, then ends as before
     FormHarness later;
     later.fakes.singleInstance->running = true;
-    EXPECT_TRUE(later.start().terminationRequested());
+    EXPECT_TRUE(later.make().terminationRequested());
     EXPECT_EQ(later.fakes.instanceChannel->requested, QStringList{TForm1::UniqueMutexName});
     EXPECT_TRUE(later.fakes.instanceChannel->listening.isEmpty());
 
     // with a tray the running copy stays where it is
     FormHarness tray;
-    TForm1& f = tray.start();
+    TForm1& f = tray.make();
     ASSERT_EQ(tray.fakes.instanceChannel->listening, QStringList{TForm1::UniqueMutexName});
     ASSERT_TRUE(tray.fakes.instanceChannel->onShowRequest);
     tray.fakes.instanceChannel->onShowRequest();
@@ -113,7 +113,7 @@ TEST(Tray, ALaterCopyBringsTheWindowBackOnlyWhereThereIsNoTray) {
     // without one its window comes back, minimised or not
     FormHarness bare;
     bare.fakes.tray->isAvailable = false;
-    TForm1& g = bare.start();
+    TForm1& g = bare.make();
     g.btFecharClick();
     ASSERT_TRUE(g.Minimized);
     QSignalSpy asked(&g, &TForm1::windowStateRequested);
@@ -130,9 +130,32 @@ TEST(Tray, ALaterCopyBringsTheWindowBackOnlyWhereThereIsNoTray) {
     EXPECT_TRUE(bare.fakes.instanceChannel->listening.isEmpty());
 }
 
+TEST(Tray, TheTipIsTheProgramsNameWithTheLatestStatusOnASecondLine) {
+    FormHarness t;
+    t.fakes.clock->set(QDateTime(QDate(2026, 12, 10), QTime(9, 5)));
+    TForm1& f = t.make();
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador");
+
+    // the store's work, outside a cycle, publishes at once
+    f.recordOutcome("pedidos", {false, 0, "sem rede"});
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador\n1 envio falhou (09:05)");
+    f.recordOutcome("estoque", {false, 0, "sem rede"});
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador\n2 envios falharam (09:05)");
+    t.fakes.clock->set(QDateTime(QDate(2026, 12, 10), QTime(9, 20)));
+    f.recordOutcome("pedidos", {true, 0, {}});
+    f.recordOutcome("estoque", {true, 4, {}});
+    EXPECT_EQ(t.fakes.tray->toolTip, QStringLiteral("Velorix - Sincronizador\nSincronizado às 09:20"));
+
+    // the next run starts with the name alone, whatever the status file holds
+    t.form.reset();
+    t.fakes.tray->toolTip.clear();
+    t.make();
+    EXPECT_EQ(t.fakes.tray->toolTip, "Velorix - Sincronizador");
+}
+
 TEST(Tray, NotificationsNeedTheIconOrTheBox) {
     FormHarness t;
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     t.fakes.tray->visible = false;
     t.fakes.tray->balloons.clear();
     f.mensagens("Nova sincronização :)");
@@ -163,7 +186,7 @@ TEST(StartAtLogon, EachSaveRegistersOrUnregistersAndAFailureReachesTheErrorDispl
     QTemporaryDir autostartDir;
     Platform p = t.fakes.platform();
     p.autostart = std::make_shared<linux_platform::XdgAutostart>("/opt/velorix/velorix", autostartDir.path());
-    TForm1& f = t.start(p);
+    TForm1& f = t.make(p);
     const QString entry = autostartDir.filePath("Velorix.desktop");
 
     f.chkIniciarWindows.Checked = true;
@@ -181,7 +204,7 @@ TEST(StartAtLogon, EachSaveRegistersOrUnregistersAndAFailureReachesTheErrorDispl
     FormHarness u;
     Platform q = u.fakes.platform();
     q.autostart = std::make_shared<linux_platform::XdgAutostart>("/opt/velorix/velorix", file.fileName());
-    TForm1& g = u.start(q);
+    TForm1& g = u.make(q);
     g.chkIniciarWindows.Checked = true;
     g.guarded([&] { g.btn_ligarClick(); });
     EXPECT_EQ(u.appIni("inciarwindows"), "1");

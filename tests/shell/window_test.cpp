@@ -29,7 +29,7 @@ W* child(QWidget& window, const char* name) {
 
 TEST(MainWindowView, MirrorsTheModelAndForwardsInput) {
     FormHarness t;
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     MainWindow window(f);
     window.show();
 
@@ -100,7 +100,7 @@ TEST(MainWindowView, MirrorsTheModelAndForwardsInput) {
 // The sign-up reads the company row from the ERP, so the tab cannot look editable.
 TEST(MainWindowView, TheCompanyBoxesTakeNoTyping) {
     FormHarness t;
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     f.DBEdit_razao.Text = QStringLiteral("Padaria São João Ltda");
     f.changed();
     MainWindow window(f);
@@ -127,7 +127,7 @@ TEST(MainWindowView, TheCompanyBoxesTakeNoTyping) {
 TEST(MainWindowView, WithoutATrayTheWindowIsMinimisedAndComesBack) {
     FormHarness t;
     t.fakes.tray->isAvailable = false;
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     MainWindow window(f);
     window.applyWindowState();
     ASSERT_TRUE(window.isVisible());
@@ -150,7 +150,7 @@ TEST(MainWindowView, WithoutATrayTheWindowIsMinimisedAndComesBack) {
 // document changed, even when its text does not read back the same (a no-break space).
 TEST(MainWindowView, TheLogIsBoundedAndAppendedAndTheJsonTabKeepsItsSelection) {
     FormHarness t;
-    TForm1& f = t.start();
+    TForm1& f = t.make();
     MainWindow window(f);
     window.show();
     auto* log = child<QPlainTextEdit>(window, "Memo_log");

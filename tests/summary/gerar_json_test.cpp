@@ -1,5 +1,6 @@
 // The summary document built from the ERP database: in the sync cycle, on the command line, and
 // when a figure cannot be read.
+#include "FakedClockRun.h"
 #include "SummaryErp.h"
 #include "summary/FormEncoding.h"
 #include "summary/SampleDocument.h"
@@ -111,14 +112,69 @@ TEST_F(SummaryErp, SummaryModeSendsTheShopsDocumentFromTheFirstCycle) {
     EXPECT_EQ(reqs[1].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", built}}).toStdString());
 }
 
-// Detail mode keeps sending the JSON tab's text as it is: no document is built there.
-TEST_F(SummaryErp, DetailModeStillSendsTheTabsText) {
+// Detail mode sends the shop's document as well, one cycle behind as in summary mode: the first
+// cycle of a run builds it before its upload, and each accepted upload builds the next one.
+TEST_F(SummaryErp, DetailModeSendsTheShopsDocumentOneCycleBehind) {
     f().chkEstoqueGeral.Checked = false;
+    f().chkSincVendas.Checked = true;
+    const QByteArray sample = FormBody({{"email", "loja@exemplo.com.br"}, {"json", SampleDocument()}});
+
+    f().cxBtn_syncClick();
+    ASSERT_EQ(panel.requests().size(), 1u) << log().join('\n').toStdString();
+    const QString first = f().Memo1.Text;
+    EXPECT_EQ(parse(first)["vendas"]["concluidas"]["marco"].toDouble(), 30);
+    EXPECT_EQ(panel.requests()[0].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", first}}).toStdString());
+    EXPECT_NE(panel.requests()[0].body, sample.toStdString());
+
+    // A sale made after the cycle goes with the document the next cycle builds, not the one it sends.
+    erp->insert("vendas_master", {{"codigo", 2},
+                                  {"data_emissao", QDate(2025, 3, 12)},
+                                  {"hora", QTime(9, 0)},
+                                  {"situacao", "F"},
+                                  {"total", 12.50},
+                                  {"flag_nfce", "N"},
+                                  {"fk_usuario", 1}});
     f().cxBtn_syncClick();
     const auto reqs = panel.requests();
-    ASSERT_FALSE(reqs.empty());
-    EXPECT_EQ(reqs[0].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", SampleDocument()}}).toStdString());
-    EXPECT_EQ(f().Memo1.Text, SampleDocument());
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", first}}).toStdString());
+    EXPECT_EQ(parse(f().Memo1.Text)["vendas"]["concluidas"]["marco"].toDouble(), 42.5);
+
+    // A refused upload keeps the document it could not deliver.
+    const QString pending = f().Memo1.Text;
+    velorix::panel::Answer no;
+    no.body = "0";
+    panel.setAnswer("/app.php", no);
+    f().cxBtn_syncClick();
+    EXPECT_EQ(f().Memo1.Text, pending);
+}
+
+// The built program, in detail mode, sends at its first cycle what --print-summary prints at the
+// same moment.
+TEST_F(SummaryErp, TheProgramsFirstDetailCycleSendsWhatPrintSummaryPrints) {
+    velorix::panel::PanelServer clocked(
+        velorix::testing::panelValidAround(summarytest::agora().addDays(-1), summarytest::agora().addDays(1)));
+    clocked.start();
+    h.write("panel-ca.pem", QByteArray::fromStdString(clocked.certificatePem()));
+    h.write("app.ini", "[config]\r\nemail=loja@exemplo.com.br\r\nSincVendas=1\r\napi=" +
+                           QByteArray::fromStdString(clocked.url("/app.php")) +
+                           "\r\ncertificado_ca=" + h.path("panel-ca.pem").toUtf8() + "\r\n");
+    const QString when = summarytest::agora().toString("yyyy-MM-dd HH:mm:ss");
+
+    const velorix::testing::ProgramRun sync =
+        velorix::testing::runAt(VELORIX_EXE, when, {"--sync-once", "--dir", h.dir.path()});
+    ASSERT_EQ(sync.exitCode, 0) << sync.out.toStdString() << sync.err.toStdString();
+    const velorix::testing::ProgramRun print =
+        velorix::testing::runAt(VELORIX_EXE, when, {"--print-summary", "--dir", h.dir.path()});
+    ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
+    ASSERT_TRUE(print.out.endsWith('\n'));
+    const QString printed = print.out.chopped(1);
+    EXPECT_EQ(parse(printed)["vendas"]["concluidas"]["marco"].toDouble(), 30);
+
+    const auto reqs = clocked.requests();
+    ASSERT_EQ(reqs.size(), 1u) << sync.out.toStdString();
+    EXPECT_EQ(reqs[0].path, "/app.php");
+    EXPECT_EQ(reqs[0].body, FormBody({{"email", "loja@exemplo.com.br"}, {"json", printed}}).toStdString());
 }
 
 TEST_F(SummaryErp, PrintSummaryWritesTheDocumentOrFailsWithTheLogOnStderr) {

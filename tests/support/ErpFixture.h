@@ -1,5 +1,7 @@
 #pragma once
 
+#include "erp/Conexao.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -79,5 +81,16 @@ private:
     bool owned_ = false;
     bool keep_ = false;
 };
+
+// The Banco.ini settings that reach `erp`.
+inline BancoIni bancoOf(const ErpFixture& erp) {
+    BancoIni b;
+    b.ip = erp.host();
+    b.port = erp.port();
+    b.path = erp.path();
+    b.user = erp.user();
+    b.pass = erp.password();
+    return b;
+}
 
 }  // namespace velorix::testing

@@ -54,7 +54,6 @@ struct FormHarness {
         build(std::move(platform)).FormCreate();
         return *form;
     }
-    TForm1& start(std::optional<Platform> platform = std::nullopt) { return make(std::move(platform)); }
 };
 
 }  // namespace velorix::testing

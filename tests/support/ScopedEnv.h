@@ -1,6 +1,6 @@
 #pragma once
-// Sets (or, with nullopt, removes) an environment variable for one scope, and puts back what the
-// process had before: nested scopes on one variable unwind in order.
+// Sets (or, with nullopt, removes) an environment variable for one scope; the scope's end gives it
+// back its exact previous value, or removes it when it had none.
 
 #include <QByteArray>
 #include <QtGlobal>

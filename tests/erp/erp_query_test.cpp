@@ -13,7 +13,7 @@ using namespace velorix;
 
 namespace {
 
-class MetricsErpQuery : public ::testing::Test {
+class ErpQueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         erp = velorix::testing::ErpFixture::create(QStringLiteral("erpquery"));
@@ -41,13 +41,7 @@ protected:
                           {"q", QVariant()},
                           {"d", QVariant()},
                           {"h", QVariant()}});
-        BancoIni b;
-        b.user = erp->user();
-        b.pass = erp->password();
-        b.port = erp->port();
-        b.ip = erp->host();
-        b.path = erp->path();
-        conexao.setParams(b);
+        conexao.setParams(velorix::testing::bancoOf(*erp));
         QString err;
         ASSERT_TRUE(conexao.open(&err)) << err.toStdString();
     }
@@ -58,7 +52,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MetricsErpQuery, ParametersGoByPositionWhateverTheirNames) {
+TEST_F(ErpQueryTest, ParametersGoByPositionWhateverTheirNames) {
     ErpQuery q(conexao.database());
     // The markers' names run against their order; a colon inside a literal is no marker.
     q.setSql("select count(*) qtd, ':nao' lit from t where (d >= :ZETA) and (d <= :alfa)");
@@ -83,7 +77,7 @@ TEST_F(MetricsErpQuery, ParametersGoByPositionWhateverTheirNames) {
     EXPECT_THROW(q.setParamDate(2, QDate(2025, 1, 1)), std::out_of_range);
 }
 
-TEST_F(MetricsErpQuery, ReadingRowsNullsAndTheEnd) {
+TEST_F(ErpQueryTest, ReadingRowsNullsAndTheEnd) {
     ErpQuery q(conexao.database());
     q.setSql("select id, s, v, n, q, d, h from t order by id");
     q.open();
@@ -128,7 +122,7 @@ TEST_F(MetricsErpQuery, ReadingRowsNullsAndTheEnd) {
     EXPECT_THROW(q.fields(3), DbError);
 }
 
-TEST_F(MetricsErpQuery, ErrorsCarryTheDatabaseMessage) {
+TEST_F(ErpQueryTest, ErrorsCarryTheDatabaseMessage) {
     ErpQuery q(conexao.database());
     q.setSql("select nocolumn from t");
     try {
@@ -145,7 +139,7 @@ TEST_F(MetricsErpQuery, ErrorsCarryTheDatabaseMessage) {
     EXPECT_EQ(erp->openTransactionCount(), 0);
 }
 
-TEST_F(MetricsErpQuery, EachOpenEndsItsTransactionAndSeesFreshData) {
+TEST_F(ErpQueryTest, EachOpenEndsItsTransactionAndSeesFreshData) {
     ErpQuery q(conexao.database());
     // a one-row aggregate is done with its transaction inside open()
     q.setSql("select count(*) from t");
@@ -182,7 +176,7 @@ TEST_F(MetricsErpQuery, EachOpenEndsItsTransactionAndSeesFreshData) {
     EXPECT_EQ(q.fields(0).asInteger(), 4);
 }
 
-TEST_F(MetricsErpQuery, TextInCharacterSetNoneReadsAsWindows1252UnlessItIsUtf8) {
+TEST_F(ErpQueryTest, TextInCharacterSetNoneReadsAsWindows1252UnlessItIsUtf8) {
     // Columns in NONE hold the bytes their writer sent: the old code page, or UTF-8.
     erp->exec(
         "CREATE TABLE nenhum (id INTEGER, n VARCHAR(20) CHARACTER SET NONE, c CHAR(8) CHARACTER SET NONE, "
