@@ -57,15 +57,7 @@ constexpr std::chrono::milliseconds kSlowBeyond{kLimitMs * 4};
 class Listener {
 public:
     Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("listener: cannot listen on 127.0.0.1");
-        port_ = ntohs(a.sin_port);
+        fd_ = velorix::testing::ListenOnLoopback(port_);
     }
     ~Listener() { ::close(fd_); }
     int fd() const { return fd_; }

@@ -2,6 +2,7 @@
 // refused credentials, tables or columns that are not there, and the connection lost in the middle
 // of a stock push. Each fault must end the scheduler tick with its error, keep what was already
 // written, and leave the next tick able to do the work; the store credentials are never shown.
+#include "ChildServer.h"
 #include "ErpFixture.h"
 #include "FormHarness.h"
 #include "StoreDb.h"
@@ -60,23 +61,14 @@ bool eventually(F condition) {
 class SilentPort {
 public:
     SilentPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            throw std::runtime_error("cannot listen on loopback");
-        }
-        port_ = ntohs(a.sin_port);
+        fd_ = velorix::testing::ListenOnLoopback(port_, 8);
     }
     ~SilentPort() { ::close(fd_); }
-    unsigned port() const { return port_; }
+    int port() const { return port_; }
 
 private:
     int fd_ = -1;
-    unsigned port_ = 0;
+    int port_ = 0;
 };
 
 // The stock row of one barcode as the test compares it: registro, tamanho, cor, quantidade.

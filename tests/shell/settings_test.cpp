@@ -12,9 +12,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <random>
+#include <stdexcept>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -271,31 +273,25 @@ struct SaveProbe {
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
-TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
-    velorix::testing::FormHarness h;
-    h.write("app.ini", "[config]\r\nligado=N\r\n");
-    TForm1& f = h.make();
-    // Two complete sets of settings; a save is either wholly one or wholly the other.
-    const QString emailA = "a@" + QString(1500, 'a'), emailB = QString::fromUtf8("b\u00e7@") + QString(1800, 'b');
-    auto apply = [&](int set) {
-        f.editMinutos.Text = set == 1 ? "11" : "22";
-        f.pnEmail.Text = set == 1 ? emailA : emailB;
-        f.edt_api.Text = set == 1 ? "https://a/app1.php" : "https://b/app1.php";
-    };
+// Saves the two sets alternately in a child, starting with the one the file does not hold, and
+// kills it at random moments until 30 kills have landed inside a save. After each kill the file
+// must hold one set whole (`readSet` gives 1 or 2, and reports anything else itself): the new one,
+// or the old one where the kill came first. The file holds set 1 when this is called.
+void KillDuringSaves(const std::function<void(int set)>& save, const std::function<int(int round)>& readSet,
+                     std::uint32_t seed) {
     // How long one save takes here, so that the kills spread over the whole of one.
-    apply(1);
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) f.salvaConfiguracoes("S");
+    for (int i = 0; i < 5; ++i) save(1);
     const auto saveNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0) / 5;
 
     void* shared = mmap(nullptr, sizeof(SaveProbe), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
     SaveProbe& probe = *new (shared) SaveProbe;
 
-    int fileSet = 1;  // the set app.ini holds between rounds
+    int fileSet = 1;  // the set the file holds between rounds
     int killedInSave = 0;
     bool keptOld = false, unchangedRound = false, changedRound = false;
-    std::mt19937 rng(20261210);
+    std::mt19937 rng(seed);
     for (int round = 0; killedInSave < 30 && round < 400; ++round) {
         probe.inSave = 0;
         probe.saving = 0;
@@ -307,10 +303,9 @@ TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
         if (pid == 0) {
             try {
                 for (int set = firstSet;; set = 3 - set) {
-                    apply(set);
                     probe.saving = set;
                     probe.inSave = 1;
-                    f.salvaConfiguracoes("S");
+                    save(set);
                     probe.lastSaved = set;
                     ++probe.saves;
                     probe.inSave = 0;
@@ -333,15 +328,8 @@ TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": status " << status;
 
-        const IniFile ini = IniFile::load(h.path("app.ini"));
-        const QString tempo = ini.readString("config", "tempo", "?");
-        ASSERT_TRUE(tempo == "11" || tempo == "22")
-            << "round " << round << ": " << h.read("app.ini").left(200).constData();
-        const int now = tempo == "11" ? 1 : 2;
-        EXPECT_EQ(ini.readString("config", "email", "?"), now == 1 ? emailA : emailB) << "round " << round;
-        EXPECT_EQ(ini.readString("config", "api", "?"), now == 1 ? "https://a/app1.php" : "https://b/app1.php");
-        EXPECT_EQ(ini.readString("config", "ligado", "?"), "S");
-
+        const int now = readSet(round);
+        if (now != 1 && now != 2) return;
         // The child's last word says whether it died inside a save, and what was old and new.
         if (probe.inSave == 1) {
             ++killedInSave;
@@ -356,10 +344,38 @@ TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
     }
     munmap(shared, sizeof(SaveProbe));
     EXPECT_EQ(killedInSave, 30) << "too few kills landed inside a save";
-    // Some kills found the old settings still in place; and the saves before them did land, so
-    // some rounds ended on the settings they started with and some on the others.
+    // Some kills found the old file still in place; and the saves before them did land, so some
+    // rounds ended on the set they started with and some on the other.
     EXPECT_TRUE(keptOld);
     EXPECT_TRUE(unchangedRound && changedRound);
+}
+
+TEST(Settings, SaveKilledAtRandomMomentsLeavesOldOrNewSettings) {
+    velorix::testing::FormHarness h;
+    h.write("app.ini", "[config]\r\nligado=N\r\n");
+    TForm1& f = h.make();
+    // Two complete sets of settings; a save is either wholly one or wholly the other.
+    const QString emailA = "a@" + QString(1500, 'a'), emailB = QString::fromUtf8("b\u00e7@") + QString(1800, 'b');
+    auto save = [&](int set) {
+        f.editMinutos.Text = set == 1 ? "11" : "22";
+        f.pnEmail.Text = set == 1 ? emailA : emailB;
+        f.edt_api.Text = set == 1 ? "https://a/app1.php" : "https://b/app1.php";
+        f.salvaConfiguracoes("S");
+    };
+    auto readSet = [&](int round) {
+        const IniFile ini = IniFile::load(h.path("app.ini"));
+        const QString tempo = ini.readString("config", "tempo", "?");
+        if (tempo != "11" && tempo != "22") {
+            ADD_FAILURE() << "round " << round << ": " << h.read("app.ini").left(200).constData();
+            return 0;
+        }
+        const int now = tempo == "11" ? 1 : 2;
+        EXPECT_EQ(ini.readString("config", "email", "?"), now == 1 ? emailA : emailB) << "round " << round;
+        EXPECT_EQ(ini.readString("config", "api", "?"), now == 1 ? "https://a/app1.php" : "https://b/app1.php");
+        EXPECT_EQ(ini.readString("config", "ligado", "?"), "S");
+        return now;
+    };
+    KillDuringSaves(save, readSet, 20261210);
 }
 
 // The status file the same way: it holds the start of the catch-up after a month's end, which a torn
@@ -395,70 +411,20 @@ TEST(StatusFile, SaveKilledAtRandomMomentsLeavesOldOrNewStatus) {
     };
     ASSERT_TRUE(sets[1].save(path));
     ASSERT_EQ(setOf(SyncStatus::load(path)), 1);
-    // How long one save takes here, so that the kills spread over the whole of one.
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) sets[1].save(path);
-    const auto saveNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0) / 5;
-
-    void* shared = mmap(nullptr, sizeof(SaveProbe), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    SaveProbe& probe = *new (shared) SaveProbe;
-
-    int fileSet = 1;
-    int killedInSave = 0;
-    bool keptOld = false, unchangedRound = false, changedRound = false;
-    std::mt19937 rng(20261213);
-    for (int round = 0; killedInSave < 30 && round < 400; ++round) {
-        probe.inSave = 0;
-        probe.saving = 0;
-        probe.lastSaved = 0;
-        probe.saves = 0;
-        const int firstSet = 3 - fileSet;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int set = firstSet;; set = 3 - set) {
-                probe.saving = set;
-                probe.inSave = 1;
-                if (!sets[set].save(path)) _exit(3);
-                probe.lastSaved = set;
-                ++probe.saves;
-                probe.inSave = 0;
-            }
-        }
-        const int through = int(rng() % 4);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((probe.saves < through || probe.inSave == 0) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::yield();
-        const auto at = std::chrono::steady_clock::now() + std::chrono::nanoseconds(rng() % (saveNs.count() + 1));
-        while (std::chrono::steady_clock::now() < at) {}
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": status " << status;
-
+    auto save = [&](int set) {
+        if (!sets[set].save(path)) throw std::runtime_error("status not saved");
+    };
+    auto readSet = [&](int round) {
         const int now = setOf(SyncStatus::load(path));
         if (now != 1 && now != 2) {
             QFile f(path);
             f.open(QIODevice::ReadOnly);
-            FAIL() << "round " << round << ": neither status whole (" << now << "), " << f.size()
-                   << " bytes: " << f.read(200).constData();
+            ADD_FAILURE() << "round " << round << ": neither status whole (" << now << "), " << f.size()
+                          << " bytes: " << f.read(200).constData();
         }
-        if (probe.inSave == 1) {
-            ++killedInSave;
-            const int newSet = probe.saving, oldSet = 3 - newSet;
-            EXPECT_TRUE(now == oldSet || now == newSet) << "round " << round;
-            keptOld = keptOld || now == oldSet;
-        } else {
-            EXPECT_EQ(now, probe.saves > 0 ? probe.lastSaved.load() : fileSet) << "round " << round;
-        }
-        (now == fileSet ? unchangedRound : changedRound) = true;
-        fileSet = now;
-    }
-    munmap(shared, sizeof(SaveProbe));
-    EXPECT_EQ(killedInSave, 30) << "too few kills landed inside a save";
-    EXPECT_TRUE(keptOld);
-    EXPECT_TRUE(unchangedRound && changedRound);
+        return now;
+    };
+    KillDuringSaves(save, readSet, 20261213);
 }
 
 TEST(IniFile, ValuesHoldingTheReplacementCharacterReadBackAsWritten) {

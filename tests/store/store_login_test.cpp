@@ -1,6 +1,7 @@
 // How the program logs in to the store server: never a login method that puts the password on the
 // wire in clear, TLS whenever the server offers it (verified), and a server without TLS refused
 // when app.ini asks for TLS.
+#include "ChildServer.h"
 #include "ErpFixture.h"
 #include "PrivateMariadb.h"
 #include "StoreDb.h"
@@ -38,15 +39,7 @@ namespace {
 class ClearPasswordServer {
 public:
     ClearPasswordServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        port_ = ntohs(a.sin_port);
+        fd_ = velorix::testing::ListenOnLoopback(port_, 8);
         thread_ = std::thread([this] { serve(); });
     }
     ~ClearPasswordServer() {
@@ -54,7 +47,7 @@ public:
         thread_.join();
         ::close(fd_);
     }
-    unsigned port() const { return port_; }
+    int port() const { return port_; }
     QByteArray received() const {
         std::lock_guard lock(mutex_);
         return received_;
@@ -122,7 +115,7 @@ private:
     }
 
     int fd_ = -1;
-    unsigned port_ = 0;
+    int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> logins_{0};

@@ -44,6 +44,21 @@ int FreeLoopbackPort() {
     return ntohs(a.sin_port);
 }
 
+int ListenOnLoopback(int& port, int backlog) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) fail(QStringLiteral("socket: %1").arg(std::strerror(errno)));
+    sockaddr_in a = loopback(0);
+    socklen_t len = sizeof a;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, backlog) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        const int e = errno;
+        ::close(s);
+        fail(QStringLiteral("cannot listen on 127.0.0.1: %1").arg(std::strerror(e)));
+    }
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 bool LoopbackAccepts(int port) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return false;

@@ -15,6 +15,10 @@ namespace velorix::testing {
 // A loopback port nobody listens on right now: a connection to it is refused.
 int FreeLoopbackPort();
 
+// A socket listening on 127.0.0.1 on a port the kernel picks (written to `port`), for the tests'
+// own stand-in servers; the caller closes it. Throws std::runtime_error when it cannot listen.
+int ListenOnLoopback(int& port, int backlog = 16);
+
 // True when something accepts connections on 127.0.0.1:port.
 bool LoopbackAccepts(int port);
 
