@@ -3,6 +3,7 @@
 // database with the settings as they stand, and is its clock right? One line per check, in words
 // a technician can act on. Nothing is sent to the panel but a HEAD of its root.
 
+#include "base/AppIni.h"
 #include "erp/Conexao.h"
 #include "net/PanelSettings.h"
 #include "platform/Platform.h"
@@ -34,6 +35,9 @@ struct CheckReport {
     QStringList text() const;
 };
 
+// How far this computer's clock may be from the panel's before the check blames it.
+constexpr qint64 kClockToleranceSecs = 5 * 60;
+
 // What the check reads, taken from the settings at the moment of the call.
 struct CheckContext {
     BancoIni banco;            // Banco.ini as it is on disk now
@@ -51,15 +55,19 @@ struct CheckContext {
     net::Limits panelLimits{5000, 0, 10000};
     unsigned storeConnectSecs = 5;
     unsigned storeIoSecs = 10;
-    qint64 clockToleranceSecs = 5 * 60;
+    qint64 clockToleranceSecs = kClockToleranceSecs;
 };
+
+// The check of the settings files as they are: Banco.ini and app.ini.
+CheckContext CheckContextFor(const BancoIni& banco, const AppIni& app, std::shared_ptr<Clock> clock);
 
 CheckReport RunCheck(const CheckContext& context);
 
 // Why a panel certificate was refused, from OpenSSL's verification result (X509_V_ERR_HOSTNAME_MISMATCH,
 // or 0, for a name that does not match). `skewSecs`: how far the panel's clock is ahead of this computer's, when known.
+// The clock is blamed when it is more than `toleranceSecs` off.
 QString CertificateReason(long verifyResult, const QString& host, const QString& caFile,
-                          std::optional<qint64> skewSecs);
+                          std::optional<qint64> skewSecs, qint64 toleranceSecs = kClockToleranceSecs);
 
 // The HTTP Date header ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid when it is not one.
 QDateTime ParseHttpDate(const QByteArray& value);

@@ -1,9 +1,12 @@
 #include "diagnostics/DiagnosticsBundle.h"
 
+#include "base/Crypt.h"
 #include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
+#include "net/Proxy.h"
 #include "net/Secrets.h"
 #include "platform/LogFile.h"
+#include "store/StoreConnection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -124,6 +127,23 @@ QStringList Versions(const QString& programVersion) {
         QStringLiteral("OpenSSL: %1").arg(QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION))),
         QStringLiteral("Cliente MariaDB: %1").arg(QString::fromLatin1(mysql_get_client_info())),
     };
+}
+
+QStringList BundleSecrets(const CheckReport& report, const BancoIni& banco, const AppIni& app,
+                          const QStringList& more) {
+    QStringList s = report.secrets;
+    s << banco.pass;
+    // A scrambled PASS is a secret in both forms.
+    try {
+        s << CryptText("D", banco.pass);
+    } catch (const std::exception&) {}
+    s << more << QString::fromUtf8(StoreConnection::BuiltInPassword);
+    // The proxy's password, from app.ini or from the environment (proxy=sistema).
+    s << net::UrlPassword(app.proxy);
+    for (const QString& v : net::ProxyVariables()) s << net::UrlPassword(qEnvironmentVariable(v.toLatin1().constData()));
+    s.removeAll(QString());
+    s.removeDuplicates();
+    return s;
 }
 
 QString RemoveSecrets(const QString& text, QStringList secrets) {

@@ -3,6 +3,10 @@
 // files, the status file, both settings files, the connection check's output and the versions of
 // the program and its libraries. Every secret is taken out on the way in.
 
+#include "base/AppIni.h"
+#include "diagnostics/ConnectionCheck.h"
+#include "erp/Conexao.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,6 +26,12 @@ struct BundleContents {
 
 // "Velorix 6.0.2.0", the system, Qt, the Firebird client, libcurl, OpenSSL, the MariaDB client.
 QStringList Versions(const QString& programVersion);
+
+// Every secret the bundle must not hold beyond the settings files' secret keys: what the check
+// read on the way, Banco.ini's password in both forms, the store's built-in password, the proxy's
+// password (from app.ini or from the environment) and `more`.
+QStringList BundleSecrets(const CheckReport& report, const BancoIni& banco, const AppIni& app,
+                          const QStringList& more);
 
 // Each secret replaced by "***" where it stands on its own (not inside a longer word or number).
 QString RemoveSecrets(const QString& text, QStringList secrets);

@@ -2,6 +2,7 @@
 // How the program reaches the web panel: the one value both upload kinds (the form uploads and
 // the detail uploads) and the connection check read.
 
+#include "base/AppIni.h"
 #include "net/Http.h"
 #include "net/Proxy.h"
 
@@ -19,6 +20,12 @@ struct PanelSettings {
     QString proxy;
     // The route of a request to `url`, the same for every request to the panel.
     ProxyRoute proxyFor(const QString& url) const { return ResolveProxy(proxy, url); }
+    // endpointBase, caFile and proxy as app.ini holds them; the limits stay as they are.
+    void readFrom(const AppIni& s) {
+        endpointBase = s.novoenvio;
+        caFile = s.certificado_ca;
+        proxy = s.proxy.trimmed();
+    }
     // The summary upload and the company sign-up.
     Limits summary{15000, 0, 120000};
     // Each detail upload: a silent panel must not hang the cycle, and an answer trickling in

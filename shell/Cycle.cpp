@@ -92,10 +92,9 @@ void TForm1::cxBtn_syncClick() {
     // 3.-4. the summary upload; a refusal ends the cycle
     if (!insere_dados()) {
         mensagens("Erro ao enviar os dados.");
-        const QDateTime now = platform_.clock->now();
-        const RegionalSettings rs = platform_.regional->settings();
+        const QString stamp = routineContext().shortStamp();
         log("Erro ao enviar os dados.");
-        log(now.date().toString(rs.shortDateFormat) + " - " + now.time().toString(rs.longTimeFormat));
+        log(stamp);
         log("");
         return;
     }

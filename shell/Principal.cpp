@@ -1,7 +1,7 @@
 #include "shell/Principal.h"
 
 #include "base/Formats.h"
-#include "base/IniFile.h"
+#include "base/AppIni.h"
 #include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
 #include "base/VisibleText.h"
@@ -16,10 +16,6 @@
 #include <cstdio>
 
 namespace velorix {
-
-namespace {
-const QString kConfig = QStringLiteral("config");
-}
 
 TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
     : QObject(parent),
@@ -244,67 +240,61 @@ void TForm1::FormShow() {
 void TForm1::FormClose() {}
 
 void TForm1::abreConfig() {
-    const IniFile ini = IniFile::load(settingsPath("app.ini"));
+    AppIni s = AppIni::load(settingsPath("app.ini"));
     // The defaults apply, but the user is told why the settings are gone; the file itself is
     // left alone (a save refuses to replace it).
-    if (!ini.readError().isEmpty()) log(ini.readError());
-    // A value with control characters (a NUL in a password, an escape sequence in an address)
-    // would reach the requests and the log cut or altered: it is refused, and the user told.
-    const auto text = [&](const char* key) {
-        const QString v = ini.readString(kConfig, key, "");
-        if (!HasControlCharacters(v)) return v;
-        log(QStringLiteral("Configuração recusada: o valor da chave %1 do app.ini tem caracteres de controle "
-                           "(invisíveis); o programa segue como se ela estivesse vazia. Corrija o valor no app.ini")
-                .arg(QLatin1String(key)));
-        return QString();
-    };
-    email = text("email");
-    ligado = ini.readString(kConfig, "ligado", "");
-    tempo = ini.readString(kConfig, "tempo", "");
-    api = text("api");
-    api2 = text("api2");
+    if (!s.readError().isEmpty()) log(s.readError());
+    for (const QString& line : s.refuseControlCharacters()) log(line);
+    email = s.email;
+    ligado = s.ligado;
+    tempo = s.tempo;
+    api = s.api;
+    api2 = s.api2;
     editMinutos.Text = tempo;
     pnEmail.Text = email;
     edt_api.Text = api;
     edt_api2.Text = api2;
-    edtEmpresa.Text = text("novoenvio");
-    chkIniciarWindows.Checked = ini.readBool(kConfig, "inciarwindows", false);
-    chkSincVendas.Checked = ini.readBool(kConfig, "SincVendas", false);
-    chkSincNFe.Checked = ini.readBool(kConfig, "SincNFe", false);
-    chk_notificacao.Checked = ini.readBool(kConfig, "notificacao", false);
-    chkVendasApp.Checked = ini.readBool(kConfig, "VendasApp", false);
-    chkPagareReceber.Checked = ini.readBool(kConfig, "PagareReceber", false);
-    chkEstoqueUn.Checked = ini.readBool(kConfig, "Estoque_UND", false);
-    chkEstoqueGeral.Checked = ini.readBool(kConfig, "Estoque_GERAL", false);
-    chkQualidade.Checked = ini.readBool(kConfig, "Qualidade", false);
-    chkCatalogo.Checked = ini.readBool(kConfig, "Catalogo", false);
-    somPedido = text("som_pedido");
-    // Not in the window: a private CA for the web panel.
-    panel.caFile = text("certificado_ca");
-    panel.proxy = text("proxy").trimmed();
+    edtEmpresa.Text = s.novoenvio;
+    chkIniciarWindows.Checked = s.inciarwindows;
+    chkSincVendas.Checked = s.SincVendas;
+    chkSincNFe.Checked = s.SincNFe;
+    chk_notificacao.Checked = s.notificacao;
+    chkVendasApp.Checked = s.VendasAPP;
+    chkPagareReceber.Checked = s.PagareReceber;
+    chkEstoqueUn.Checked = s.Estoque_UND;
+    chkEstoqueGeral.Checked = s.Estoque_GERAL;
+    chkQualidade.Checked = s.Qualidade;
+    chkCatalogo.Checked = s.Catalogo;
+    somPedido = s.som_pedido;
+    // Not in the window: a private CA for the web panel and the proxy.
+    panel.readFrom(s);
     changed();
+}
+
+void TForm1::controlsInto(AppIni& s) const {
+    s.tempo = editMinutos.Text;
+    s.email = pnEmail.Text;
+    s.api = edt_api.Text;
+    s.api2 = edt_api2.Text;
+    s.novoenvio = edtEmpresa.Text;
+    s.inciarwindows = chkIniciarWindows.Checked;
+    s.SincVendas = chkSincVendas.Checked;
+    s.SincNFe = chkSincNFe.Checked;
+    s.notificacao = chk_notificacao.Checked;
+    s.VendasAPP = chkVendasApp.Checked;
+    s.PagareReceber = chkPagareReceber.Checked;
+    s.Estoque_UND = chkEstoqueUn.Checked;
+    s.Estoque_GERAL = chkEstoqueGeral.Checked;
+    s.Qualidade = chkQualidade.Checked;
+    s.Catalogo = chkCatalogo.Checked;
 }
 
 void TForm1::salvaConfiguracoes(const QString& liga) {
     // The whole file is written at once (temporary file + rename): a failure leaves the old one.
-    IniFile ini = IniFile::load(settingsPath("app.ini"));
-    ini.writeString(kConfig, "ligado", liga);
-    ini.writeString(kConfig, "tempo", editMinutos.Text);
-    ini.writeString(kConfig, "email", pnEmail.Text);
-    ini.writeString(kConfig, "api", edt_api.Text);
-    ini.writeString(kConfig, "api2", edt_api2.Text);
-    ini.writeString(kConfig, "novoenvio", edtEmpresa.Text);
-    ini.writeBool(kConfig, "inciarwindows", chkIniciarWindows.Checked);
-    ini.writeBool(kConfig, "SincVendas", chkSincVendas.Checked);
-    ini.writeBool(kConfig, "SincNFe", chkSincNFe.Checked);
-    ini.writeBool(kConfig, "notificacao", chk_notificacao.Checked);
-    ini.writeBool(kConfig, "VendasAPP", chkVendasApp.Checked);
-    ini.writeBool(kConfig, "PagareReceber", chkPagareReceber.Checked);
-    ini.writeBool(kConfig, "Estoque_UND", chkEstoqueUn.Checked);
-    ini.writeBool(kConfig, "Estoque_GERAL", chkEstoqueGeral.Checked);
-    ini.writeBool(kConfig, "Qualidade", chkQualidade.Checked);
-    ini.writeBool(kConfig, "Catalogo", chkCatalogo.Checked);
-    ini.save();
+    AppIni s = AppIni::load(settingsPath("app.ini"));
+    s.ligado = liga;
+    controlsInto(s);
+    s.save();
     InciarComWindows(chkIniciarWindows.Checked);
 }
 

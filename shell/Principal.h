@@ -3,6 +3,7 @@
 // the long-lived objects; the widget class MainWindow only draws it and forwards clicks, so the
 // headless modes and the tests run every routine without a display.
 
+#include "base/AppIni.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/ConnectionCheck.h"
 #include "erp/Conexao.h"
@@ -60,6 +61,8 @@ public:
     // ---- settings file
     void abreConfig();
     void salvaConfiguracoes(const QString& liga);
+    // The window's settings (its edit boxes and option boxes) written over `s`: what a save stores.
+    void controlsInto(AppIni& s) const;
 
     // ---- sync cycle and summary upload
     void cxBtn_syncClick();
@@ -167,8 +170,6 @@ public:
     diagnostics::CheckContext checkContext();
     // Runs the check and writes its lines to the activity log (and so to the log file).
     diagnostics::CheckReport btnTestarConexoesClick();
-    // Every secret the diagnostics bundle must not hold, beyond the settings files' secret keys.
-    QStringList diagnosticSecrets(const diagnostics::CheckReport& report) const;
     TButton btnTestarConexoes{{}, QStringLiteral("Testar conexões")};
     QStringList CheckLines;  // the latest check's lines
 
@@ -272,6 +273,8 @@ private:
     // view takes once (an in-between minimise could leave the window minimised at start).
     void requestWindowState();
     bool starting_ = false;
+    // An error box of the scheduler's tick is on screen: a tick failing again meanwhile opens none.
+    bool errorBoxOpen_ = false;
     bool listening_ = false;  // this copy answers later copies
     // After a cycle or the store's work: the status file, the Status tab, the tray's tip and icon.
     void publishStatus();

@@ -2,7 +2,6 @@
 // moment of the call, to the module that does the work.
 #include "shell/Routines.h"
 
-#include "base/IniFile.h"
 #include "store/StoreLink.h"
 #include "summary/CompanySignUp.h"
 #include "summary/FormClient.h"
@@ -98,9 +97,10 @@ QString TForm1::somPedidoArquivo() const {
 }
 
 void TForm1::lercatalogo() {
-    const IniFile ini = IniFile::load(settingsPath("app.ini"));
-    store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), ini.readString("config", "catalogo_servidor", ""));
-    ConexaoCATALOGO.tls = store::ReadStoreTls(ini);
+    // Read at each preparation: a store server changed by hand counts from the next reconnection.
+    const AppIni app = AppIni::load(settingsPath("app.ini"));
+    store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), app.catalogo_servidor);
+    ConexaoCATALOGO.tls = store::ReadStoreTls(app);
 }
 
 namespace {

@@ -43,12 +43,12 @@ void TForm1::Timer1Timer() {
     changed();
     // Deliberate: the timer runs on while the box is open; a tick failing again meanwhile does not
     // open a second box over the first, or an unattended program would pile them up without end.
-    static bool boxOpen = false;
-    if (escaped && !boxOpen) {
-        boxOpen = true;
+    if (escaped && !errorBoxOpen_) {
+        errorBoxOpen_ = true;
         struct Reset {
-            ~Reset() { boxOpen = false; }
-        } reset;
+            bool& open;
+            ~Reset() { open = false; }
+        } reset{errorBoxOpen_};
         showError(*escaped);
     }
 }

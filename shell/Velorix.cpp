@@ -7,6 +7,7 @@
 #include "diagnostics/DiagnosticsBundle.h"
 #include "shell/Status.h"
 #include "platform/gui/QtPlatform.h"
+#include "platform/LogFile.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shell/Principal.h"
 #include "shell/gui/MainWindow.h"
@@ -19,6 +20,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -163,17 +165,35 @@ int main(int argc, char* argv[]) {
     if (mode == Mode::Check || mode == Mode::Diagnostics) {
         // No start-up: no lock, no ERP connection of the program's own, so it runs beside a
         // running program and tests the files as they are now.
+        // The settings files are read as they are; no window is made.
         Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
-        TForm1 form(platform, options);
-        QObject::connect(&form, &TForm1::logLine, [](const QString& line) { printTo(stderr, line); });
-        form.abreConfig();
-        const diagnostics::CheckReport report = diagnostics::RunCheck(form.checkContext());
+        std::optional<LogFile> logFile;
+        auto toLog = [&](const QString& tag, const QString& text) {
+            if (logFile) logFile->write(platform.clock->now(), tag, text);
+        };
+        if (!options.stateDir.isEmpty()) {
+            logFile.emplace(options.stateDir);
+            // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
+            if (!logFile->isOpen()) std::fprintf(stderr, "%s\n", logFile->error().toUtf8().constData());
+            for (const QString& w : DirectoryWarnings({options.dir, options.stateDir})) toLog("aviso", w);
+        }
+        const BancoIni banco = BancoIni::load(QDir(options.dir).filePath("Banco.ini"));
+        AppIni app = AppIni::load(QDir(options.dir).filePath("app.ini"));
+        QStringList settingsLines;
+        if (!app.readError().isEmpty()) settingsLines << app.readError();
+        settingsLines << app.refuseControlCharacters();
+        for (const QString& line : settingsLines) {
+            printTo(stderr, line);
+            toLog("log", line);
+        }
+        const diagnostics::CheckReport report =
+            diagnostics::RunCheck(diagnostics::CheckContextFor(banco, app, platform.clock));
         if (mode == Mode::Check) {
             for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         }
         for (const QString& line : report.text()) {
             if (mode == Mode::Check) printTo(stdout, line);
-            form.logFile("verificacao", line);
+            toLog("verificacao", line);
         }
         if (mode == Mode::Check) return report.exitCode();
         const QString file = parser.value("diagnostics");
@@ -183,7 +203,7 @@ int main(int argc, char* argv[]) {
         contents.checkOutput = report.text();
         contents.checkExitCode = report.exitCode();
         contents.versions = diagnostics::Versions(VELORIX_VERSION);
-        contents.secrets = form.diagnosticSecrets(report);
+        contents.secrets = diagnostics::BundleSecrets(report, banco, app, {QString::fromLatin1(TForm1::UnlockCode)});
         QString error;
         if (file.isEmpty() || !diagnostics::WriteBundle(file, contents, &error)) {
             printTo(stderr, file.isEmpty() ? QStringLiteral("--diagnostics: falta o nome do arquivo (.tar.gz)")

@@ -40,6 +40,15 @@ std::optional<QString> StoreConnection::param(StoreParam p) const { return param
 
 unsigned long StoreConnection::threadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
 
+std::optional<StoreConnection::TableRefusal> StoreConnection::probeTable(const QString& table) const {
+    const QByteArray statement = "SELECT 1 FROM " + table.toUtf8() + " LIMIT 0";
+    if (mysql_query(mysql_, statement.constData()) != 0) {
+        return TableRefusal{mysql_errno(mysql_), redacted(QString::fromUtf8(mysql_error(mysql_)).simplified())};
+    }
+    if (MYSQL_RES* res = mysql_store_result(mysql_)) mysql_free_result(res);
+    return std::nullopt;
+}
+
 QString StoreConnection::redacted(const QString& message) const {
     QStringList secrets;
     for (StoreParam p : {StoreParam::User_Name, StoreParam::Database, StoreParam::Password}) {

@@ -62,6 +62,14 @@ public:
     // The server's id of the open connection (0 when closed).
     unsigned long threadId() const;
 
+    // Whether the open connection's user can read `table` (no row is read). On refusal: the
+    // server's error number and its message with the credentials masked.
+    struct TableRefusal {
+        unsigned code = 0;
+        QString message;
+    };
+    std::optional<TableRefusal> probeTable(const QString& table) const;
+
     // A message with the credentials (user name, database, password) masked: the ERP keeps them
     // scrambled, and the server names the user and the database in its refusals.
     QString redacted(const QString& message) const;

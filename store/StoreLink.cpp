@@ -87,10 +87,10 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
     }
 }
 
-StoreTls ReadStoreTls(const IniFile& appIni) {
+StoreTls ReadStoreTls(const AppIni& appIni) {
     StoreTls t;
-    t.caFile = appIni.readString("config", "certificado_ca_loja", "").trimmed();
-    t.required = appIni.readBool("config", "exigir_tls_loja", false);
+    t.caFile = appIni.certificado_ca_loja.trimmed();
+    t.required = appIni.exigir_tls_loja;
     return t;
 }
 

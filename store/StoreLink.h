@@ -2,7 +2,7 @@
 // The online store link: the store connection's preparation (lercatalogo), the order watch
 // (Buscar_catalogo) and the stock push (enviarprodutos).
 
-#include "base/IniFile.h"
+#include "base/AppIni.h"
 #include "erp/ErpStatement.h"
 #include "platform/Platform.h"
 #include "store/StoreConnection.h"
@@ -25,7 +25,7 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
 
 // How the store link is protected, from app.ini: "certificado_ca_loja" (the PEM file trusted
 // instead of the system store) and "exigir_tls_loja" (a server without TLS is refused).
-StoreTls ReadStoreTls(const IniFile& appIni);
+StoreTls ReadStoreTls(const AppIni& appIni);
 
 // What the order watch writes on the tab "Loja" when orders wait.
 struct OrderNotice {

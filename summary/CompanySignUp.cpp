@@ -9,8 +9,6 @@ bool SignUpCompany(const SignUp& s) {
         // Read again now: the tab must hold the company's data, whatever happened to the
         // record since the window was shown.
         const CompanyForm c = s.readCompany();
-        s.http->accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
-        s.http->userAgent = "Mozilla/4.0";
         const QString answer = s.http->post(s.url,
                                             {{"CNPJ", c.cnpj},
                                              {"razao_social", c.razao},

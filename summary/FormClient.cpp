@@ -9,7 +9,7 @@ QString FormClient::post(const QString& url, const QList<std::pair<QString, QStr
     net::Request r;
     r.url = url;
     r.body = FormBody(fields);
-    r.headers = {"Accept: " + accept.toUtf8(), "User-Agent: " + userAgent.toUtf8(),
+    r.headers = {QByteArray("Accept: ") + accept, QByteArray("User-Agent: ") + userAgent,
                  "Content-Type: application/x-www-form-urlencoded"};
     r.tls = net::TlsRange::From12;
     r.limits = panel.summary;

@@ -21,8 +21,9 @@ public:
     // transport, TLS, or a status other than 2xx (the status line).
     QString post(const QString& url, const QList<std::pair<QString, QString>>& fields, const net::PanelSettings& panel);
 
-    QString accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
-    QString userAgent = "Mozilla/4.0";
+    // The headers of both form uploads, as the panel has always seen them.
+    static constexpr const char* accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+    static constexpr const char* userAgent = "Mozilla/4.0";
 
 private:
     net::Session session_;

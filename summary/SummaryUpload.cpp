@@ -6,8 +6,6 @@ namespace velorix::summary {
 
 Outcome UploadSummary(const SummaryUpload& u) {
     try {
-        u.http->accept = "text/html, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
-        u.http->userAgent = "Mozilla/4.0";
         const QString answer = u.http->post(u.url, {{"email", u.email}, {"json", u.json}}, u.panel);
         if (TrimControl(answer) == "1") return {true, 1, {}};
         // The panel's own words, on one line and short: a refusal page can be a whole site.
