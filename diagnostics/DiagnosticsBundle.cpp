@@ -146,19 +146,6 @@ QStringList BundleSecrets(const CheckReport& report, const BancoIni& banco, cons
     return s;
 }
 
-QString RemoveSecrets(const QString& text, QStringList secrets) {
-    secrets.removeAll(QString());
-    // Longest first, so a secret holding a shorter one goes whole.
-    std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString out = text;
-    for (const QString& s : secrets) {
-        const QRegularExpression whole(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(s)),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-        out.replace(whole, QStringLiteral("***"));
-    }
-    return out;
-}
-
 QString ScrubText(const QString& text, const QStringList& secrets) {
     QString out = net::MaskUrlPasswordsIn(text);
     static const QString secretName = QStringLiteral("[\\w.-]*(?:senha|pass|token|key|secret)[\\w.-]*");
@@ -186,7 +173,7 @@ QString ScrubText(const QString& text, const QStringList& secrets) {
             (form.size() < 6 || digits.match(form).hasMatch() ? shortOnes : longOnes) << form;
         }
     }
-    out = RemoveSecrets(out, longOnes);
+    out = net::RemoveSecrets(out, longOnes);
     shortOnes.removeDuplicates();
     std::sort(shortOnes.begin(), shortOnes.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& s : shortOnes) {

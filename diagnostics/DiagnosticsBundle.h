@@ -33,8 +33,6 @@ QStringList Versions(const QString& programVersion);
 QStringList BundleSecrets(const CheckReport& report, const BancoIni& banco, const AppIni& app,
                           const QStringList& more);
 
-// Each secret replaced by "***" where it stands on its own (not inside a longer word or number).
-QString RemoveSecrets(const QString& text, QStringList secrets);
 
 // Every text of the bundle, cleaned by rules rather than by a list alone: the user info of any
 // address, the value of any key naming a password, a token, a key or a secret (key=value, query

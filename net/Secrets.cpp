@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace velorix::net {
@@ -60,6 +61,20 @@ QString MaskUrlPasswordsIn(const QString& text) {
         last = m.capturedEnd(0);
     }
     return last == 0 ? text : out + text.mid(last);
+}
+
+QString RemoveSecrets(const QString& text, QStringList secrets, Qt::CaseSensitivity cs) {
+    secrets.removeAll(QString());
+    std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (cs == Qt::CaseInsensitive) options |= QRegularExpression::CaseInsensitiveOption;
+    QString out = text;
+    for (const QString& s : secrets) {
+        const QRegularExpression whole(QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(s)),
+                                       options);
+        out.replace(whole, QStringLiteral("***"));
+    }
+    return out;
 }
 
 }  // namespace velorix::net

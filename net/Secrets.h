@@ -5,6 +5,7 @@
 // through here.
 
 #include <QString>
+#include <QStringList>
 
 namespace velorix::net {
 
@@ -24,5 +25,9 @@ QString WithoutUrlPassword(QString text, const QString& url);
 // password when a user comes before it ("scheme://user:***@host"), else the whole user info (a
 // token standing there). For texts whose addresses are not known beforehand (old log files).
 QString MaskUrlPasswordsIn(const QString& text);
+
+// Each secret replaced by "***" where it stands on its own (not inside a longer word or number),
+// the longest first so that a secret holding a shorter one goes whole.
+QString RemoveSecrets(const QString& text, QStringList secrets, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 }  // namespace velorix::net

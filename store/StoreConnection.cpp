@@ -1,6 +1,7 @@
 #include "store/StoreConnection.h"
 
-#include <QRegularExpression>
+#include "net/Secrets.h"
+
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -52,20 +53,9 @@ std::optional<StoreConnection::TableRefusal> StoreConnection::probeTable(const Q
 QString StoreConnection::redacted(const QString& message) const {
     QStringList secrets;
     for (StoreParam p : {StoreParam::User_Name, StoreParam::Database, StoreParam::Password}) {
-        const QString v = params_[slot(p)].value_or(QString());
-        if (!v.isEmpty()) secrets << v;
+        secrets << params_[slot(p)].value_or(QString());
     }
-    // Longest first, so a value holding a shorter one is masked whole.
-    std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString out = message;
-    for (const QString& v : secrets) {
-        // Only where it stands on its own: a short name must not eat into the words around it.
-        const QRegularExpression whole(
-            QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(v)),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-        out.replace(whole, QStringLiteral("***"));
-    }
-    return out;
+    return net::RemoveSecrets(message, secrets, Qt::CaseInsensitive);
 }
 
 void StoreConnection::close() {

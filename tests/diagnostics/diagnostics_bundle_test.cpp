@@ -4,6 +4,7 @@
 #include "ChildServer.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/DiagnosticsBundle.h"
+#include "net/Secrets.h"
 #include "shell/Principal.h"
 #include "store/StoreConnection.h"
 
@@ -242,7 +243,7 @@ TEST(RedactSettings, EmptiesTheSecretKeysAndKeepsEveryOtherLine) {
 }
 
 TEST(RemoveSecrets, TakesASecretWhereItStandsOnItsOwn) {
-    EXPECT_EQ(diagnostics::RemoveSecrets("codigo 7304, porta 17304, senha=loja-1 loja", {"7304", "loja-1", ""}),
+    EXPECT_EQ(net::RemoveSecrets("codigo 7304, porta 17304, senha=loja-1 loja", {"7304", "loja-1", ""}),
               "codigo ***, porta 17304, senha=*** loja");
 }
 
