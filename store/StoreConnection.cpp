@@ -2,7 +2,6 @@
 
 #include "net/Secrets.h"
 
-
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
@@ -88,7 +87,7 @@ struct AuthPlugin {
     MYSQL_CLIENT_PLUGIN_HEADER
     int (*authenticate_user)(MYSQL_PLUGIN_VIO*, MYSQL*);
 };
-constexpr int kAuthenticationPlugin = 2;             // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
+constexpr int kAuthenticationPlugin = 2;               // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
 constexpr unsigned kAuthenticationInterface = 0x0100;  // its interface version
 
 constexpr const char* kClearLogins[] = {"mysql_clear_password", "dialog"};
@@ -169,10 +168,9 @@ void StoreConnection::open() {
         if (value(StoreParam::CharacterSet)) mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, charset.constData());
         // Found rows, not changed rows: an update that rewrites a row with its own values still
         // reports the row it found.
-        if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(),
-                                user ? userText.constData() : nullptr, password.constData(),
-                                database ? databaseText.constData() : nullptr, address.port, nullptr,
-                                CLIENT_FOUND_ROWS)) {
+        if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user ? userText.constData() : nullptr,
+                                password.constData(), database ? databaseText.constData() : nullptr, address.port,
+                                nullptr, CLIENT_FOUND_ROWS)) {
             refusal = {mysql_errno(m), QString::fromUtf8(mysql_error(m))};
             mysql_close(m);
             return nullptr;
@@ -213,11 +211,13 @@ void StoreConnection::open() {
         }
         if (refusal.code == CR_SSL_CONNECTION_ERROR) {
             const QString trust = tls.caFile.isEmpty()
-                                      ? QStringLiteral("pelas autoridades do sistema; se o servidor usa uma autoridade "
-                                                       "própria, indique o arquivo PEM dela na chave "
-                                                       "certificado_ca_loja do app.ini")
-                                      : QStringLiteral("pelo arquivo de certificado_ca_loja (%1): confira se ele é o "
-                                                       "da autoridade que emitiu o certificado do servidor")
+                                      ? QStringLiteral(
+                                            "pelas autoridades do sistema; se o servidor usa uma autoridade "
+                                            "própria, indique o arquivo PEM dela na chave "
+                                            "certificado_ca_loja do app.ini")
+                                      : QStringLiteral(
+                                            "pelo arquivo de certificado_ca_loja (%1): confira se ele é o "
+                                            "da autoridade que emitiu o certificado do servidor")
                                             .arg(tls.caFile);
             throw StoreError(QStringLiteral("o servidor da loja %1 oferece conexão criptografada (TLS), mas ela "
                                             "falhou: o certificado do servidor não foi aceito %2 (%3)")
