@@ -257,7 +257,9 @@ TEST_F(Http, TheProbeNamesTheStepThatFailed) {
             EXPECT_EQ(got.status, 405);  // the stand-in takes only POSTs
             EXPECT_TRUE(got.date.endsWith(" GMT")) << got.date.toStdString();
         }
-        if (c.failure == ProbeFailure::Certificate) EXPECT_NE(got.verifyResult, 0);
+        if (c.failure == ProbeFailure::Certificate) {
+            EXPECT_NE(got.verifyResult, 0);
+        }
     }
     plain.stop();
     Request closed;

@@ -230,7 +230,7 @@ TEST_F(ProxyRequests, AFailingProxyIsNamedAndItsPasswordShownNowhere) {
     };
     for (const auto& c : cases) {
         // The same proxy set in app.ini, and taken from the environment.
-        for (const QString variable : {QString(), QStringLiteral("https_proxy")}) {
+        for (const QString& variable : {QString(), QStringLiteral("https_proxy")}) {
             SCOPED_TRACE(std::string(c.name) + " " + variable.toStdString());
             const QString named =
                 variable.isEmpty()
@@ -247,7 +247,9 @@ TEST_F(ProxyRequests, AFailingProxyIsNamedAndItsPasswordShownNowhere) {
                 EXPECT_FALSE(message.contains(c.password)) << e.what();
                 EXPECT_FALSE(e.statusFailure());
             }
-            if (c.probe) EXPECT_EQ(Probe(to({c.proxy, variable})).failure, *c.probe);
+            if (c.probe) {
+                EXPECT_EQ(Probe(to({c.proxy, variable})).failure, *c.probe);
+            }
         }
     }
     EXPECT_TRUE(panel.requests().empty());

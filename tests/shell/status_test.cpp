@@ -145,7 +145,7 @@ qsizetype rawControlAt(const QString& text) {
 // program's output and --status show them as visible escapes; an answer of millions of lines costs
 // one short line.
 TEST_F(StatusAfterCycles, APanelsAnswerLeavesNoRawControlCharacterAndAHugeOneOneShortLine) {
-    const std::string hostile = "0\x1b]0;pwned\x07\x1b[2J\nvendas         OK\xc2\x85linha\xe2\x80\xa8fim\x7f\r";
+    const std::string hostile = "0\x1b]0;pwned\x07\x1b[2J\nvendas         OK\xc2\x85linha\xe2\x80\xa8" "fim\x7f\r";
     Answer a;
     a.body = hostile;
     // The detail upload's answer reaches the log and the output; the refused summary's, the status.
