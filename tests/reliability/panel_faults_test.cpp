@@ -452,7 +452,7 @@ TEST(FormClientConnections, ConnectionsThePanelDropsNeverWearTheClientOut) {
     httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
     ASSERT_TRUE(server.is_valid());
     server.set_keep_alive_timeout(0);
-    int answered = 0;
+    std::atomic<int> answered = 0;  // counted on the server's worker threads
     server.Post("/app.php", [&](const httplib::Request&, httplib::Response& res) {
         ++answered;
         res.set_content("1", "text/html");
@@ -477,7 +477,7 @@ TEST(FormClientConnections, ConnectionsThePanelDropsNeverWearTheClientOut) {
     }
     server.stop();
     listening.join();
-    EXPECT_EQ(answered, 12);
+    EXPECT_EQ(answered.load(), 12);
 }
 
 }  // namespace
