@@ -142,7 +142,8 @@ class Bench:
         os.makedirs(self.work, exist_ok=True)
         os.makedirs(os.path.join(self.work, "run"), mode=0o700, exist_ok=True)
         today = datetime.date.today().isoformat()
-        key = json.dumps(dict(self.size, seed=SEED, today=today,
+        # `replay`: how the reference of the stock push is made; a change makes the data again.
+        key = json.dumps(dict(self.size, seed=SEED, today=today, replay=2,
                               demo=hashlib.sha1(open(DEMO, "rb").read()).hexdigest()), sort_keys=True)
         marker = os.path.join(self.work, "data.key")
         fresh = (not self.args.regenerate and os.path.exists(marker) and open(marker).read() == key
@@ -182,15 +183,24 @@ class Bench:
         log("data: %d ERP rows in %.0f s" % (sum(self.counts.values()), self.gen_seconds))
 
     def erp_products(self):
-        """The products the stock push sends, in the ERP's order: (barcode, quantity text)."""
-        out = self.isql("set heading off;\nselect coalesce(codbarra, '<null>'), qtd_atual from Produto\n"
+        """The products the stock push writes, in the ERP's order: (barcode, quantity text). As the
+        push does: a product without a barcode is left out, and a barcode shared by several products
+        is written once, at its first place, with the quantity of the product with the smallest key."""
+        out = self.isql("set heading off;\nselect coalesce(codbarra, '<null>'), qtd_atual, codigo from Produto\n"
                         "where\nRESTAUTANTE='S' and\nATIVO='S';\n")
-        rows = []
+        rows, at = [], {}
         for line in out.splitlines():
             parts = line.split()
-            if len(parts) == 2:
-                rows.append(("" if parts[0] == "<null>" else parts[0], parts[1]))
-        return rows
+            # An empty barcode prints as blanks: two columns left.
+            if len(parts) != 3 or parts[0] == "<null>":
+                continue
+            barcode, qtd, key = parts[0], parts[1], int(parts[2])
+            if barcode not in at:
+                at[barcode] = len(rows)
+                rows.append([barcode, qtd, key])
+            elif key < rows[at[barcode]][2]:
+                rows[at[barcode]][1:] = [qtd, key]
+        return [(b, q) for b, q, _ in rows]
 
     def prepare_store_seed(self):
         products = self.erp_products()
