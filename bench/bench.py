@@ -611,8 +611,9 @@ class Bench:
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             if r.returncode != 0 or not self.cycle_lines(full):
                 raise RuntimeError("velorix --sync-once --full-history failed: " + r.stderr.decode(errors="replace"))
-            expected = self.cycle_lines(full)[-1][2]
+            _, sync_once_s, expected = self.cycle_lines(full)[-1]
             a = self.window_cycle(full, True, 1800)
+            a["sync_once_cycle_s"] = sync_once_s  # the same cycle without a window, just before
             if a["cycle_routines"] != expected:
                 raise RuntimeError("the window's cycle did not send what --sync-once --full-history sends "
                                    "(did the click on \"Enviar Completo\" miss? CLICK_FULL_HISTORY in bench/bench.py):\n"
@@ -719,8 +720,8 @@ class Bench:
         for key, value in results.items():
             runs.setdefault(value["measured_at"], (value, []))[1].append(key)
         if len(runs) == 1:
-            heading = ("The latest `bench/run` (%s size), %s. Each measure is taken %d time(s), alternating the "
-                       "program and its reference;" % (self.mode, now, self.args.repeat))
+            heading = ("The latest `bench/run` (%s size), %s. Each measure with a reference is taken %d time(s), "
+                       "alternating the program and its reference;" % (self.mode, now, self.args.repeat))
         else:
             heading = "The rows come from %d runs of `bench/run` at %s size (`--only`): %s. A measure with a " \
                       "reference is taken several times, alternating the program and its reference;" % (
