@@ -58,10 +58,11 @@ TEST(WindowPing, SeesABusyEventLoopAndEndsWithTheWindow) {
     prober.start(VELORIX_WINDOW_PING_EXE, {"--window", QString::fromLatin1(window), "--threshold-ms", "100"});
     ASSERT_EQ(readLine(prober, 30000), "answering");
 
-    // Busy for 800 ms: a ping sent in its first 20 ms waits at least 780 ms for the answer.
-    target.write("block 800\n");
+    // Busy for 1.5 s: a ping sent in its first half second (one every 20 ms, with room for a prober
+    // kept off the processor by a loaded machine) waits at least 1 s for the answer.
+    target.write("block 1500\n");
     target.waitForBytesWritten(5000);
-    QThread::msleep(1500);
+    QThread::msleep(2500);
     target.write("quit\n");
     target.waitForBytesWritten(5000);
     ASSERT_TRUE(target.waitForFinished(30000));
@@ -73,8 +74,8 @@ TEST(WindowPing, SeesABusyEventLoopAndEndsWithTheWindow) {
     ASSERT_FALSE(summary.isEmpty());
     EXPECT_TRUE(summary["window_gone"].toBool());
     EXPECT_GT(summary["answered"].toInt(), 10);
-    EXPECT_GE(summary["longest_wait_ms"].toDouble(), 750);
+    EXPECT_GE(summary["longest_wait_ms"].toDouble(), 1000);
     bool busySeen = false;
-    for (const QJsonValue& s : summary["stalls"].toArray()) busySeen = busySeen || s["ms"].toDouble() >= 750;
+    for (const QJsonValue& s : summary["stalls"].toArray()) busySeen = busySeen || s["ms"].toDouble() >= 1000;
     EXPECT_TRUE(busySeen) << QJsonDocument(summary).toJson().toStdString();
 }
