@@ -12,6 +12,7 @@ import os
 import platform
 import random
 import re
+import select
 import shutil
 import signal
 import statistics
@@ -24,6 +25,19 @@ BIN = os.path.join(ROOT, "build", "release")
 VELORIX = os.path.join(BIN, "shell", "gui", "velorix")
 PANEL = os.path.join(BIN, "tools", "panel", "velorix-panel")
 DEMO = os.path.join(BIN, "tools", "demo", "velorix-demo-db")
+PING = os.path.join(BIN, "tools", "windowping", "velorix-window-ping")
+# Where the data and the runs' files go (one directory per size below it).
+BENCH_DIR = os.environ.get("VELORIX_BENCH_DIR", "/var/tmp/velorix-bench")
+
+# Measure 6 clicks in the window as a user does, at these points of the 702x553 window (as laid out
+# under Xvfb with the Debian fonts). A click that misses is caught: the cycle must then send what
+# `--sync-once --full-history` sends, or the measure fails.
+WINDOW_TITLE = "Sincronizador - Velorix"
+CLICK_SYNC = (180, 50)             # "Sincronizar com banco web", top of the left column
+CLICK_FULL_HISTORY = (372, 333)    # the "Enviar Completo" box, tab "Configurações"
+# The goal: a window manager marks a window "not responding" after a few seconds without an answer;
+# a user feels a tenth of a second.
+WINDOW_GOAL_MS = 100
 
 FB_HOST = os.environ.get("VELORIX_FB_HOST", "127.0.0.1")
 FB_PORT = os.environ.get("VELORIX_FB_PORT", "3051")
@@ -86,7 +100,7 @@ class Bench:
         self.args = args
         self.mode = "quick" if args.quick else "full"
         self.size = SIZES[self.mode]
-        self.work = os.path.join("/var/tmp/velorix-bench", self.mode)
+        self.work = os.path.join(BENCH_DIR, self.mode)
         self.fdb = os.path.join(FB_DIR, "bench-%s.fdb" % self.mode)
         self.attach = "%s/%s:%s" % (FB_HOST, FB_PORT, self.fdb)
         self.store_db = "velorix_bench_%s" % self.mode
@@ -128,7 +142,8 @@ class Bench:
         os.makedirs(self.work, exist_ok=True)
         os.makedirs(os.path.join(self.work, "run"), mode=0o700, exist_ok=True)
         today = datetime.date.today().isoformat()
-        key = json.dumps(dict(self.size, seed=SEED, today=today,
+        # `replay`: how the reference of the stock push is made; a change makes the data again.
+        key = json.dumps(dict(self.size, seed=SEED, today=today, replay=2,
                               demo=hashlib.sha1(open(DEMO, "rb").read()).hexdigest()), sort_keys=True)
         marker = os.path.join(self.work, "data.key")
         fresh = (not self.args.regenerate and os.path.exists(marker) and open(marker).read() == key
@@ -168,15 +183,24 @@ class Bench:
         log("data: %d ERP rows in %.0f s" % (sum(self.counts.values()), self.gen_seconds))
 
     def erp_products(self):
-        """The products the stock push sends, in the ERP's order: (barcode, quantity text)."""
-        out = self.isql("set heading off;\nselect coalesce(codbarra, '<null>'), qtd_atual from Produto\n"
+        """The products the stock push writes, in the ERP's order: (barcode, quantity text). As the
+        push does: a product without a barcode is left out, and a barcode shared by several products
+        is written once, at its first place, with the quantity of the product with the smallest key."""
+        out = self.isql("set heading off;\nselect coalesce(codbarra, '<null>'), qtd_atual, codigo from Produto\n"
                         "where\nRESTAUTANTE='S' and\nATIVO='S';\n")
-        rows = []
+        rows, at = [], {}
         for line in out.splitlines():
             parts = line.split()
-            if len(parts) == 2:
-                rows.append(("" if parts[0] == "<null>" else parts[0], parts[1]))
-        return rows
+            # An empty barcode prints as blanks: two columns left.
+            if len(parts) != 3 or parts[0] == "<null>":
+                continue
+            barcode, qtd, key = parts[0], parts[1], int(parts[2])
+            if barcode not in at:
+                at[barcode] = len(rows)
+                rows.append([barcode, qtd, key])
+            elif key < rows[at[barcode]][2]:
+                rows[at[barcode]][1:] = [qtd, key]
+        return [(b, q) for b, q, _ in rows]
 
     def prepare_store_seed(self):
         products = self.erp_products()
@@ -236,45 +260,58 @@ class Bench:
 
     # ------------------------------------------------------------------ settings and panel
 
-    def start_panel(self):
-        store = os.path.join(self.work, "panel-store")
+    def launch_panel(self, name, *extra):
+        """A panel stand-in on a free loopback port: (process, url, certificate, store directory)."""
+        store = os.path.join(self.work, name + "-store")
         shutil.rmtree(store, ignore_errors=True)
         os.makedirs(store)
-        self.panel_store = store
-        cert = os.path.join(self.work, "panel-cert.pem")
-        self.panel_log = open(os.path.join(self.work, "panel.log"), "w+")
-        self.panel = subprocess.Popen([PANEL, "--port", "0", "--store", store, "--cert-out", cert],
-                                      stdout=self.panel_log, stderr=subprocess.STDOUT)
+        cert = os.path.join(self.work, name + "-cert.pem")
+        out = open(os.path.join(self.work, name + ".log"), "w+")
+        proc = subprocess.Popen([PANEL, "--port", "0", "--store", store, "--cert-out", cert] + list(extra),
+                                stdout=out, stderr=subprocess.STDOUT)
         url = None
         for _ in range(100):
-            self.panel_log.seek(0)
-            m = re.search(r"^velorix-panel listening on (\S+)", self.panel_log.read(), re.M)
+            out.seek(0)
+            m = re.search(r"^velorix-panel listening on (\S+)", out.read(), re.M)
             if m:
                 url = m.group(1)
                 break
-            if self.panel.poll() is not None:
+            if proc.poll() is not None:
                 break
             time.sleep(0.1)
         if not url:
+            self.end_process(proc)
             raise RuntimeError("the panel stand-in did not start")
-        self.url, self.cert = url, cert
+        return proc, url, cert, store
+
+    def start_panel(self):
+        self.panel, self.url, self.cert, self.panel_store = self.launch_panel("panel")
+
+    @staticmethod
+    def end_process(p, timeout=30):
+        if p and p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
 
     def stop_panel(self):
-        if self.panel and self.panel.poll() is None:
-            self.panel.terminate()
-            self.panel.wait()
+        self.end_process(self.panel)
         self.panel = None
 
-    def write_settings(self):
-        os.makedirs(self.dir, exist_ok=True)
-        with open(os.path.join(self.dir, "Banco.ini"), "w") as f:
+    def write_settings(self, directory=None, url=None, cert=None, ligado="S"):
+        directory, url, cert = directory or self.dir, url or self.url, cert or self.cert
+        os.makedirs(directory, exist_ok=True)
+        with open(os.path.join(directory, "Banco.ini"), "w") as f:
             f.write("[BD]\nUSER=SYSDBA\nPASS=%s\nPORT=%s\nIP=%s\nPath=%s\n" % (FB_PASSWORD, FB_PORT, FB_HOST, self.fdb))
-        with open(os.path.join(self.dir, "app.ini"), "w") as f:
-            f.write("[config]\nemail=bench@example.com\nligado=S\ntempo=600\n"
+        with open(os.path.join(directory, "app.ini"), "w") as f:
+            f.write("[config]\nemail=bench@example.com\nligado=%s\ntempo=600\n"
                     "api=%s/app.php\napi2=%s/app2.php\nnovoenvio=%s/api\ncertificado_ca=%s\n"
                     "inciarwindows=0\nSincVendas=1\nSincNFe=1\nnotificacao=0\nVendasAPP=1\nPagareReceber=1\n"
                     "Estoque_UND=0\nEstoque_GERAL=0\nQualidade=1\nCatalogo=0\ncatalogo_servidor=%s:%s\n"
-                    % (self.url, self.url, self.url, self.cert, MY_HOST, MY_PORT))
+                    % (ligado, url, url, url, cert, MY_HOST, MY_PORT))
 
     def panel_requests(self, after=-1):
         reqs = []
@@ -466,6 +503,138 @@ class Bench:
                                        goal="< 1 s to the countdown (the first tick comes one timer period later)",
                                        ok=a < 1.0)
 
+    # ------------------------------------------------------------------ the window
+
+    @staticmethod
+    def cycle_lines(directory):
+        """The log file's cycle lines: (mode, seconds, what each routine did)."""
+        path = os.path.join(directory, "log", "velorix.log")
+        if not os.path.exists(path):
+            return []
+        return [(m.group(1), float(m.group(2)), m.group(3))
+                for m in re.finditer(r"\[ciclo\] modo (\S+), ([\d.]+) s: (.*)$", open(path).read(), re.M)]
+
+    def start_display(self):
+        """A private Xvfb on the first free display number; without a window manager or a tray, so
+        the program shows its window at start-up and the prober is the only one pinging it."""
+        r, w = os.pipe()
+        with open(os.path.join(self.work, "xvfb.log"), "w") as out:
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten",
+                                          "tcp"], pass_fds=(w,), stdout=out, stderr=subprocess.STDOUT)
+        os.close(w)
+        # The number comes with a line break, maybe in a second write: closing the pipe before it
+        # would make Xvfb fail.
+        number = b""
+        while not number.endswith(b"\n") and select.select([r], [], [], 30)[0]:
+            chunk = os.read(r, 32)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        number = number.strip()
+        if not number:
+            self.end_process(self.xvfb)
+            raise RuntimeError("Xvfb did not start (scripts/install-deps installs it)")
+        return ":" + number.decode()
+
+    def x(self, *argv, timeout=30):
+        p = subprocess.run(list(argv), env=self.xenv, capture_output=True, text=True, timeout=timeout)
+        if p.returncode != 0:
+            raise RuntimeError("%s: %s" % (" ".join(argv), p.stderr.strip()))
+        return p.stdout
+
+    def click(self, window, point):
+        self.x("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1")
+        # Away from the buttons, so no hover effect follows the work.
+        self.x("xdotool", "mousemove", "--window", window, "690", "540")
+
+    def window_cycle(self, directory, full_history, limit_s):
+        """Starts the program with its window in `directory`, pings the window from outside, starts one
+        cycle by clicking as a user does and returns the prober's summary and the cycle's log line."""
+        before = len(self.cycle_lines(directory))
+        with open(os.path.join(directory, "velorix.err"), "w") as err:
+            p = subprocess.Popen(self.velorix_in(directory), env=self.xenv, stdout=subprocess.DEVNULL, stderr=err)
+        prober = None
+        try:
+            try:
+                window = self.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE,
+                                timeout=60).split()[0]
+            except subprocess.TimeoutExpired:
+                raise RuntimeError("the window did not appear (see %s/velorix.err)" % directory)
+            prober = subprocess.Popen([PING, "--window", window, "--threshold-ms", str(WINDOW_GOAL_MS)],
+                                      env=self.xenv, stdout=subprocess.PIPE, text=True)
+            if not select.select([prober.stdout], [], [], 30)[0] or prober.stdout.readline().strip() != "answering":
+                raise RuntimeError("the window does not answer the window manager's ping")
+            time.sleep(1.0)  # an idle second first: start-up is over and the window painted
+            if full_history:
+                self.click(window, CLICK_FULL_HISTORY)
+                time.sleep(0.3)
+            clicked = time.perf_counter()
+            self.click(window, CLICK_SYNC)
+            while len(self.cycle_lines(directory)) == before:
+                if p.poll() is not None:
+                    raise RuntimeError("velorix ended during the cycle (see %s/velorix.err)" % directory)
+                if time.perf_counter() - clicked > limit_s:
+                    raise RuntimeError("no cycle ended within %d s of the click on the sync button "
+                                       "(did the click miss? CLICK_SYNC in bench/bench.py)" % limit_s)
+                time.sleep(0.2)
+            took = time.perf_counter() - clicked
+            time.sleep(1.0)  # the window answers again after the cycle (or never did stop)
+            prober.send_signal(signal.SIGTERM)
+            out, _ = prober.communicate(timeout=30)
+            summary = json.loads(out.strip().splitlines()[-1])
+        finally:
+            if prober and prober.poll() is None:
+                self.end_process(prober)
+            self.end_process(p)
+        mode, seconds, routines = self.cycle_lines(directory)[-1]
+        summary.update(cycle_s=seconds, cycle_mode=mode, cycle_routines=routines, click_to_log_s=took)
+        # The ten longest stalls are enough to see where the window stood still.
+        summary["stalls"] = sorted(summary["stalls"], key=lambda s: -s["ms"])[:10]
+        return summary
+
+    def velorix_in(self, directory, *args):
+        return [VELORIX, "--dir", directory] + list(args)
+
+    def measure_window(self):
+        log("6. the window during a cycle (a full-history cycle, then a panel that never answers)")
+        display = self.start_display()
+        self.xenv = dict(self.env, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        hang = None
+        try:
+            # (a) a full-history cycle ("Enviar Completo" ticked, then the sync button).
+            full = os.path.join(self.work, "window-full")
+            shutil.rmtree(full, ignore_errors=True)
+            self.write_settings(full, ligado="N")
+            # What the cycle must send: the same cycle run by `--sync-once --full-history`.
+            r = subprocess.run(self.velorix_in(full, "--sync-once", "--full-history"), env=self.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            if r.returncode != 0 or not self.cycle_lines(full):
+                raise RuntimeError("velorix --sync-once --full-history failed: " + r.stderr.decode(errors="replace"))
+            _, sync_once_s, expected = self.cycle_lines(full)[-1]
+            a = self.window_cycle(full, True, 1800)
+            a["sync_once_cycle_s"] = sync_once_s  # the same cycle without a window, just before
+            if a["cycle_routines"] != expected:
+                raise RuntimeError("the window's cycle did not send what --sync-once --full-history sends "
+                                   "(did the click on \"Enviar Completo\" miss? CLICK_FULL_HISTORY in bench/bench.py):\n"
+                                   "  window:      %s\n  --sync-once: %s" % (a["cycle_routines"], expected))
+            # (b) a panel that takes the connection and the request and never answers: the summary
+            # upload's request limit ends the cycle.
+            hang, url, cert, store = self.launch_panel("panel-silent", "--answer", "/app.php=hang")
+            silent = os.path.join(self.work, "window-silent")
+            shutil.rmtree(silent, ignore_errors=True)
+            self.write_settings(silent, url, cert, ligado="N")
+            b = self.window_cycle(silent, False, 600)
+            received = [n for n in os.listdir(store) if n.endswith(".json")]
+            if not b["cycle_routines"].startswith("resumo FALHA") or len(received) != 1:
+                raise RuntimeError("the silent panel's cycle was not one unanswered summary upload: %s (%d requests)"
+                                   % (b["cycle_routines"], len(received)))
+        finally:
+            self.end_process(hang)
+            self.end_process(self.xvfb)
+        ok = a["longest_wait_ms"] < WINDOW_GOAL_MS and b["longest_wait_ms"] < WINDOW_GOAL_MS
+        self.results["window"] = dict(full_history=a, silent_panel=b, goal="< %d ms" % WINDOW_GOAL_MS, ok=ok, repeat=1)
+
     # ------------------------------------------------------------------ report
 
     def machine(self):
@@ -510,6 +679,13 @@ class Bench:
             s = r["startup"]
             rows.append(("5. start-up to the countdown (median of 5)", "%.3f s" % s["to_countdown_s"],
                          "first tick at %.3f s" % s["to_first_tick_s"], "", "< 1 s", yes(s["ok"])))
+        if "window" in r:
+            w = r["window"]
+            for key, what in (("full_history", "a full-history cycle"), ("silent_panel", "a panel that never answers")):
+                m = w[key]
+                rows.append(("6. window unanswered, %s" % what, seconds_or_ms(m["longest_wait_ms"]),
+                             "the cycle: %.1f s" % m["cycle_s"], "", "< %d ms" % WINDOW_GOAL_MS,
+                             yes(m["longest_wait_ms"] < WINDOW_GOAL_MS)))
         head = ("measure", "ours", "reference", "ratio", "goal", "met")
         lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
         lines += ["| " + " | ".join(row) + " |" for row in rows]
@@ -517,21 +693,54 @@ class Bench:
 
     def report(self):
         m = self.machine()
-        data = dict(mode=self.mode, date=datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
-                    repeat=self.args.repeat, size=self.size, rows=self.counts,
-                    generation_s=self.gen_seconds, machine=m, results=self.results)
+        now = datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds")
         # A quick run keeps its own file, so it never replaces the large shop's figures.
         name = "results.json" if self.mode == "full" else "results-quick.json"
-        json.dump(data, open(os.path.join(ROOT, "bench", name), "w"), indent=2, ensure_ascii=False)
+        json_path = os.path.join(ROOT, "bench", name)
+        # A run of some measures (--only) keeps the other measures' figures of the previous run, each
+        # with when, how often, under what load and on how many rows it was taken.
+        stamp = dict(measured_at=now, repeat=self.args.repeat, load=[self.load_before[0], m["load_after"][0]],
+                     data_rows=sum(self.counts.values()))
+        results = {}
+        if self.args.only and os.path.exists(json_path):
+            previous = json.load(open(json_path))
+            earlier = dict(measured_at=previous.get("date", ""), repeat=previous.get("repeat"),
+                           load=[previous["machine"]["load_before"][0], previous["machine"]["load_after"][0]],
+                           data_rows=sum(previous.get("rows", {}).values()))
+            for key, value in previous.get("results", {}).items():
+                for k, v in earlier.items():
+                    value.setdefault(k, v)
+                results[key] = value
+        for value in self.results.values():
+            # A measure taken once whatever --repeat says carries its own count.
+            value.update({k: v for k, v in stamp.items() if k != "repeat" or "repeat" not in value})
+        results.update(self.results)
+        self.results = results
+        runs = {}
+        for key, value in results.items():
+            runs.setdefault(value["measured_at"], (value, []))[1].append(key)
+        if len(runs) == 1:
+            heading = ("The latest `bench/run` (%s size), %s. Each measure with a reference is taken %d time(s), "
+                       "alternating the program and its reference;" % (self.mode, now, self.args.repeat))
+        else:
+            heading = "The rows come from %d runs of `bench/run` at %s size (`--only`): %s. A measure with a " \
+                      "reference is taken several times, alternating the program and its reference;" % (
+                          len(runs), self.mode, "; ".join(
+                              "%s on %s (each taken %s time(s), load average %.2f / %.2f, %d ERP rows)"
+                              % (", ".join(keys), at, v["repeat"], v["load"][0], v["load"][1], v["data_rows"])
+                              for at, (v, keys) in sorted(runs.items(), reverse=True)))
+        data = dict(mode=self.mode, date=now, repeat=self.args.repeat, size=self.size, rows=self.counts,
+                    generation_s=self.gen_seconds, machine=m, results=self.results)
+        json.dump(data, open(json_path, "w"), indent=2, ensure_ascii=False)
         table = self.table()
         print(table)
         if self.mode != "full":
             return
         rows = ", ".join("%s %d" % (k, v) for k, v in sorted(self.counts.items()) if v >= 1000)
         md = RESULTS_MD.format(
-            mode=self.mode, date=data["date"], table=table, cpu=m["cpu"], cores=m["cores"],
+            heading=heading, table=table, cpu=m["cpu"], cores=m["cores"],
             mem=m["memory"] / 2 ** 30, os=m["os"], kernel=m["kernel"],
-            load="%.2f / %.2f" % (self.load_before[0], m["load_after"][0]), repeat=self.args.repeat,
+            load="%.2f / %.2f" % (self.load_before[0], m["load_after"][0]),
             rows=rows, total=sum(self.counts.values()), gen=self.gen_seconds, idle=self.args.idle)
         # Only the generated part is replaced; notes written below it stay.
         path = os.path.join(ROOT, "bench", "RESULTS.md")
@@ -550,7 +759,7 @@ class Bench:
         try:
             self.write_settings()
             steps = {"summary": self.measure_summary, "uploads": self.measure_uploads, "store": self.measure_store,
-                     "idle": self.measure_idle, "startup": self.measure_startup}
+                     "idle": self.measure_idle, "startup": self.measure_startup, "window": self.measure_window}
             for name in self.args.only or steps:
                 steps[name]()
         finally:
@@ -558,8 +767,7 @@ class Bench:
         self.report()
 
 
-RESULTS_MD = """The latest `bench/run` ({mode} size), {date}. Each measure is taken {repeat} time(s), alternating the
-program and its reference; the table gives the best of each. Times are wall-clock times on a machine
+RESULTS_MD = """{heading} the table gives the best of each. Times are wall-clock times on a machine
 shared with other builds, so they are noisy: the ratios, taken against a reference run in the same
 invocation, are the fairer figures.
 
@@ -567,7 +775,7 @@ invocation, are the fairer figures.
 
 ## The machine
 
-{cpu}, {cores} cores, {mem:.0f} GB, {os} (Linux {kernel}); load average {load} (start / end of the run).
+{cpu}, {cores} cores, {mem:.0f} GB, {os} (Linux {kernel}); load average {load} (start / end of the latest run).
 
 ## The data
 
@@ -593,7 +801,19 @@ ERP does not have.
   after launch, and the resident set at the end.
 - 5: `velorix --headless --trace-countdown`: from launch to the countdown's first text (start-up done, timer
   armed) and to its first tick, which comes one timer period (1 s) after the countdown starts.
+- 6: the desktop program with its window on a private Xvfb (no window manager, no tray), once per case:
+  `velorix-window-ping` (tools/windowping) sends the window manager's `_NET_WM_PING` to the window every
+  20 ms and times each answer, which the toolkit sends from the window's event loop; the figure is the
+  longest wait from a second before the click to a second after the cycle's line in the log. The cycle is
+  started as a user does (`xdotool` clicks): (a) "Enviar Completo" and "Sincronizar com banco web" against
+  the panel stand-in, which must send what `--sync-once --full-history` sends; (b) "Sincronizar com banco
+  web" against a second stand-in that takes the summary upload and never answers (`--answer
+  /app.php=hang`), so the request's time limit ends the cycle. "The cycle" is its length from the log.
 """
+
+
+def seconds_or_ms(ms):
+    return "%.1f s" % (ms / 1000) if ms >= 1000 else "%.0f ms" % ms
 
 
 def main():
@@ -603,7 +823,8 @@ def main():
     ap.add_argument("--idle", type=int, default=None, help="seconds of the idle measure")
     ap.add_argument("--regenerate", action="store_true", help="make the data again")
     ap.add_argument("--no-build", action="store_true", help="(bench/run) do not build")
-    ap.add_argument("--only", action="append", choices=["summary", "uploads", "store", "idle", "startup"])
+    ap.add_argument("--only", action="append", choices=["summary", "uploads", "store", "idle", "startup", "window"],
+                    help="run only this measure (repeatable); the others keep their figures of the last run")
     args = ap.parse_args()
     if args.repeat is None:
         args.repeat = 3 if args.quick else 2
