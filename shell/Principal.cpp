@@ -181,6 +181,7 @@ void TForm1::FormCreate() {
     } else {
         btn_ligar.Visible = true;
     }
+    noteNextCycle();
 
     // 9. into the tray; without a tray the window is the only way in, so it stays on screen. The
     // tip gets its status line from the first cycle or store work of the run.
