@@ -139,7 +139,8 @@ int OpenForAppend(int dirFd, const QString& dirPath, const char* name, QString* 
     if (fd < 0) {
         const int err = errno;
         if (error) *error = err == ELOOP ? RefusedFileText(path, true)
-                                         : QStringLiteral("Unable to open %1: %2").arg(path, systemError(err));
+                                         : QStringLiteral("Não foi possível abrir %1 (%2): confira o dono e as permissões do arquivo e da pasta.")
+                                               .arg(path, systemError(err));
         return -1;
     }
     struct stat st {};

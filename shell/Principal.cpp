@@ -104,7 +104,8 @@ void TForm1::publishStatus() {
     if (const QString path = statusFilePath(); !path.isEmpty()) {
         QString error;
         if (!MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) {
-            logFile("erro", error.isEmpty() ? QStringLiteral("Unable to create %1").arg(options_.stateDir) : error);
+            logFile("erro", error.isEmpty() ? QStringLiteral("Não foi possível criar a pasta %1 do status: confira o dono e as permissões.")
+                                                  .arg(options_.stateDir) : error);
         }
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
