@@ -114,11 +114,12 @@ QString ParseArguments(QCommandLineParser& parser, const QStringList& arguments)
 }
 
 QString HelpText() {
-    QString text = QStringLiteral(
-        "Uso: velorix [opções]\n"
-        "Velorix: envia os dados do ERP da loja ao painel web e liga o ERP à loja virtual. Sem opções, "
-        "abre o programa na bandeja do sistema.\n\nOpções:\n");
     constexpr int kColumn = 28, kWidth = 100;
+    QString text = QStringLiteral("Uso: velorix [opções]\n") +
+                   Wrapped(QStringLiteral("Velorix: envia os dados do ERP da loja ao painel web e liga o ERP à loja "
+                                          "virtual. Sem opções, abre o programa na bandeja do sistema."),
+                           0, kWidth) +
+                   QStringLiteral("\n\nOpções:\n");
     for (const OptionText& o : Options()) {
         const QString spelled = "  " + Spelled(o);
         text += spelled.size() + 2 <= kColumn ? spelled.leftJustified(kColumn) : spelled + '\n' + QString(kColumn, ' ');
