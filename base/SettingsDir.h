@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 // The program's own directory, as a Windows install has it, when the program can write there:
 // app.ini is rewritten by "LIGAR" and "DESLIGAR". An installed program (a system directory such as
@@ -18,4 +18,4 @@ bool IsSystemProgramDir(const QString& dir);
 // ~/.config/velorix, or its $XDG_CONFIG_HOME equivalent.
 QString userSettingsDir();
 
-}  // namespace velorix
+}  // namespace velorix::base

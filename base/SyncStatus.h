@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-namespace velorix {
+namespace velorix::base {
 
 // How one run of a routine ended.
 struct Outcome {
@@ -73,4 +73,4 @@ private:
     std::optional<CycleRecord> lastCycle_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-namespace velorix {
+namespace velorix::shell {
 
 namespace {
 
@@ -98,8 +98,9 @@ QString ParseArguments(QCommandLineParser& parser, const QStringList& arguments)
     if (!unknown.isEmpty()) {
         QStringList spelled;
         for (const QString& n : unknown) spelled << (n.size() == 1 ? "-" : "--") + n;
-        why = (unknown.size() == 1 ? QStringLiteral("opção desconhecida: ") : QStringLiteral("opções desconhecidas: ")) +
-              spelled.join(", ");
+        why =
+            (unknown.size() == 1 ? QStringLiteral("opção desconhecida: ") : QStringLiteral("opções desconhecidas: ")) +
+            spelled.join(", ");
     } else {
         const QRegularExpressionMatch m = QRegularExpression("'([^']*)'").match(parser.errorText());
         const QString option = m.hasMatch() ? m.captured(1) : QString();
@@ -129,7 +130,7 @@ QString HelpText() {
 }
 
 void PrintLine(FILE* out, const QString& line) {
-    std::fprintf(out, "%s\n", VisibleText(line).toUtf8().constData());
+    std::fprintf(out, "%s\n", base::VisibleText(line).toUtf8().constData());
     std::fflush(out);
 }
 
@@ -151,7 +152,7 @@ QString AutoSyncOffMessage(const QString& appIniPath) {
         .arg(appIniPath);
 }
 
-bool TakeInstanceLock(Platform& platform, bool askForWindow) {
+bool TakeInstanceLock(platform::Platform& platform, bool askForWindow) {
     if (!platform.singleInstance->isAlreadyRunning(QString::fromLatin1(TForm1::UniqueMutexName))) return true;
     if (askForWindow && platform.instanceChannel)
         platform.instanceChannel->requestShow(QString::fromLatin1(TForm1::UniqueMutexName));
@@ -159,4 +160,4 @@ bool TakeInstanceLock(Platform& platform, bool askForWindow) {
     return false;
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <cstdio>
 
-namespace velorix {
+namespace velorix::shell {
 
 // The exit statuses are a contract (README's command table, the man page, the user unit's
 // RestartPreventExitStatus=).
@@ -43,6 +43,6 @@ QString AutoSyncOffMessage(const QString& appIniPath);
 // Takes the single-instance lock before the ERP, the log file or the status file are touched.
 // False when another copy holds it: the message is on stderr, and with `askForWindow` the running
 // copy was asked for its window.
-bool TakeInstanceLock(Platform& platform, bool askForWindow);
+bool TakeInstanceLock(platform::Platform& platform, bool askForWindow);
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -5,7 +5,7 @@
 #include "shell/Principal.h"
 #include "shell/Status.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 bool InWorkingHours(const QDateTime& t) {
     const int hour = t.time().hour();
@@ -37,14 +37,14 @@ std::optional<QString> OffHoursNotice::tick(const QDateTime& now) {
     return OffHoursLine();
 }
 
-QString NextCycleLine(const SyncStatus& status) {
+QString NextCycleLine(const base::SyncStatus& status) {
     if (!status.nextCycle.isValid())
         return QStringLiteral("Próximo ciclo: nenhum agendado (a sincronização automática só roda com ligado=S no "
                               "app.ini e o programa em execução)");
     return QStringLiteral("Próximo ciclo: %1").arg(status.nextCycle.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
 }
 
-QString OverdueCycleWarning(const SyncStatus& status, const QDateTime& now) {
+QString OverdueCycleWarning(const base::SyncStatus& status, const QDateTime& now) {
     if (!status.nextCycle.isValid() || status.nextCycle.secsTo(now) <= 60) return {};
     return QStringLiteral("Aviso: o ciclo previsto para %1 não aconteceu: o programa não está rodando? Confira "
                           "com systemctl --user status velorix (o serviço) ou o ícone na bandeja.")
@@ -54,17 +54,17 @@ QString OverdueCycleWarning(const SyncStatus& status, const QDateTime& now) {
 void TForm1::noteNextCycle() {
     const QDateTime next =
         Timer1.isActive()
-            ? NextCycleTime(platform_.clock->now().addSecs(FTimeRemaining), CountdownSeconds(editMinutos.Text))
+            ? NextCycleTime(platform_.clock->now().addSecs(FTimeRemaining), base::CountdownSeconds(editMinutos.Text))
             : QDateTime();
     if (next == syncStatus.nextCycle) return;
     syncStatus.nextCycle = next;
     // The file and the Status tab; the tray follows the work, not the countdown.
     if (const QString path = statusFilePath(); !path.isEmpty()) {
         QString error;
-        if (!MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) logFile("erro", error);
+        if (!base::MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) logFile("erro", error);
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
     changed();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-namespace velorix {
+namespace velorix::shell {
 
 // Automatic cycles run from 07:00 to 21:59; a tick outside those hours only re-arms the countdown.
 inline constexpr int kFirstSyncHour = 7;
@@ -33,9 +33,9 @@ private:
 };
 
 // The status's line about the next automatic cycle: the time the running program armed, or none.
-QString NextCycleLine(const SyncStatus& status);
+QString NextCycleLine(const base::SyncStatus& status);
 // --status's warning when the armed time has passed by more than a minute (the program stopped
 // without saying so), else empty.
-QString OverdueCycleWarning(const SyncStatus& status, const QDateTime& now);
+QString OverdueCycleWarning(const base::SyncStatus& status, const QDateTime& now);
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace velorix {
+namespace velorix::shell {
 
 namespace {
 
@@ -342,4 +342,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     form_.requestTermination();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -8,6 +8,9 @@
 #include <limits>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::platform;
+using namespace velorix::shell;
 using velorix::testing::FormHarness;
 
 namespace {
