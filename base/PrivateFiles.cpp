@@ -138,8 +138,12 @@ int OpenForAppend(int dirFd, const QString& dirPath, const char* name, QString* 
         ::openat(dirFd, name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
         const int err = errno;
-        if (error) *error = err == ELOOP ? RefusedFileText(path, true)
-                                         : QStringLiteral("Unable to open %1: %2").arg(path, systemError(err));
+        if (error)
+            *error = err == ELOOP
+                         ? RefusedFileText(path, true)
+                         : QStringLiteral(
+                               "Não foi possível abrir %1 (%2): confira o dono e as permissões do arquivo e da pasta.")
+                               .arg(path, systemError(err));
         return -1;
     }
     struct stat st {};

@@ -6,10 +6,14 @@
 namespace velorix::base {
 
 // The program's own directory, as a Windows install has it, when the program can write there:
-// app.ini is rewritten by "LIGAR" and "DESLIGAR". An installed program in a directory it cannot
-// write (/usr/bin) uses `userDir` (~/.config/velorix). So does a program in a writable directory
-// without settings of its own when `userDir` already has them (root running an installed copy).
+// app.ini is rewritten by "LIGAR" and "DESLIGAR". An installed program (a system directory such as
+// /usr/bin, /usr/local/bin or /opt/*/bin, whoever runs it, root included) or one in a directory it
+// cannot write uses `userDir` (~/.config/velorix). So does a program in a writable directory
+// without settings of its own when `userDir` already has them.
 QString chooseSettingsDir(const QString& programDir, bool programDirWritable, const QString& userDir);
+
+// A directory programs are installed into: the settings never go there.
+bool IsSystemProgramDir(const QString& dir);
 
 // ~/.config/velorix, or its $XDG_CONFIG_HOME equivalent.
 QString userSettingsDir();

@@ -79,6 +79,7 @@ SyncStatus SyncStatus::load(const QString& path) {
         if (cycle.start.isValid()) s.lastCycle_ = cycle;
     }
     s.lastCompleteDetailCycle = timeOf(root.value("ultimo_ciclo_detalhado_completo"));
+    s.nextCycle = timeOf(root.value("proximo_ciclo"));
     return s;
 }
 
@@ -106,6 +107,7 @@ bool SyncStatus::save(const QString& path, QString* error) const {
         root["ultimo_ciclo"] = c;
     }
     root["ultimo_ciclo_detalhado_completo"] = timeText(lastCompleteDetailCycle);
+    if (nextCycle.isValid()) root["proximo_ciclo"] = timeText(nextCycle);
 
     QString why;
     bool refused = false;

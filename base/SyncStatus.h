@@ -65,6 +65,9 @@ public:
     // stands for each list's delivery until the list has one of its own.
     QDateTime lastCompleteDetailCycle;
 
+    // When the running program's next automatic cycle comes; invalid when none is armed.
+    QDateTime nextCycle;
+
 private:
     std::map<QString, RoutineStatus> routines_;
     std::optional<CycleRecord> lastCycle_;

@@ -13,7 +13,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Velorix)
 set(CPACK_PACKAGE_CONTACT "${VELORIX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Not stripped at install: the debug symbols package below takes the symbols out of the programs
+# (objcopy --only-keep-debug) and strips them itself.
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_COMPONENTS_ALL velorix tools)
@@ -25,13 +27,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The symbols stripped from the programs go into velorix-dbgsym and velorix-tools-dbgsym (.ddeb,
+# as Debian's own builds make them), so a core dump from a shop can be read.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 
 set(CPACK_DEBIAN_VELORIX_PACKAGE_NAME velorix)
-# The linked libraries (libcurl, libmariadb, Qt) come from dpkg-shlibdeps. The ERP database is
-# opened through Qt's Firebird driver, a plugin loaded at run time, which shlibdeps cannot see;
-# the Firebird client is what that driver loads. The web panel's certificate is checked against
-# the system's trust store.
-set(CPACK_DEBIAN_VELORIX_PACKAGE_DEPENDS "libqt6sql6-ibase, libfbclient2, ca-certificates")
+# The linked libraries (libcurl, libmariadb, the Firebird client, Qt) come from dpkg-shlibdeps.
+# The ERP database is opened through Qt's Firebird driver, a plugin loaded at run time, which
+# shlibdeps cannot see. The web panel's certificate is checked against the system's trust store.
+set(CPACK_DEBIAN_VELORIX_PACKAGE_DEPENDS "libqt6sql6-ibase, ca-certificates")
 # The order alert sound: the first of paplay, pw-play, aplay found.
 set(CPACK_DEBIAN_VELORIX_PACKAGE_RECOMMENDS "pulseaudio-utils | pipewire-bin | alsa-utils")
 # A local database file (Banco.ini with IP empty) opens on the embedded engine.

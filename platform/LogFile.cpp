@@ -28,12 +28,16 @@ QByteArray fileName(std::size_t index) {
 LogFile::LogFile(const QString& dir, std::size_t maxBytes, std::size_t rotatedFiles)
     : dir_(dir), path_(QDir(dir).filePath(base::kLogFileName)), maxBytes_(maxBytes), rotatedFiles_(rotatedFiles) {
     if (!base::MakePrivateDir(dir)) {
-        error_ = QStringLiteral("Unable to create %1").arg(dir);
+        error_ = QStringLiteral("Não foi possível criar a pasta do log %1: confira o dono e as permissões dela e da "
+                                "pasta acima; até lá nada é gravado no log.")
+                     .arg(dir);
         return;
     }
     dirFd_ = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0) {
-        error_ = QStringLiteral("Unable to open %1").arg(dir);
+        error_ = QStringLiteral("Não foi possível abrir a pasta do log %1: confira o dono e as permissões dela; até lá "
+                                "nada é gravado no log.")
+                     .arg(dir);
         return;
     }
     openCurrent();

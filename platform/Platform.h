@@ -31,6 +31,9 @@ public:
     // the process (or until release()).
     virtual bool isAlreadyRunning(const QString& name) = 0;
     virtual void release() = 0;
+    // The process that holds the lock, as the last refusing isAlreadyRunning() found it; 0 when
+    // it cannot tell.
+    virtual qint64 holderPid() const { return 0; }
 };
 
 // How a later copy of the program reaches the running one (the holder of the single-instance
@@ -117,6 +120,17 @@ public:
     virtual ~Sound() = default;
     // Plays the file without blocking the caller; errors are silent, as an alert sound may be missing.
     virtual void playAsync(const QString& path) = 0;
+};
+
+// The service manager that started the program (systemd with Type=notify), told when start-up
+// is over, what the latest work gave and when the program stops. Without one nothing is sent.
+class ServiceNotifier {
+public:
+    virtual ~ServiceNotifier() = default;
+    virtual void ready() = 0;
+    // One line `systemctl status` shows.
+    virtual void status(const QString& text) = 0;
+    virtual void stopping() = 0;
 };
 
 // All services together, as the window and the routines receive them.

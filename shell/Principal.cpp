@@ -104,7 +104,11 @@ void TForm1::publishStatus() {
     if (const QString path = statusFilePath(); !path.isEmpty()) {
         QString error;
         if (!base::MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) {
-            logFile("erro", error.isEmpty() ? QStringLiteral("Unable to create %1").arg(options_.stateDir) : error);
+            logFile("erro",
+                    error.isEmpty()
+                        ? QStringLiteral("Não foi possível criar a pasta %1 do status: confira o dono e as permissões.")
+                              .arg(options_.stateDir)
+                        : error);
         }
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
@@ -181,6 +185,7 @@ void TForm1::FormCreate() {
     } else {
         btn_ligar.Visible = true;
     }
+    noteNextCycle();
 
     // 9. into the tray; without a tray the window is the only way in, so it stays on screen. The
     // tip gets its status line from the first cycle or store work of the run.

@@ -14,6 +14,7 @@
 #include "platform/RoutineContext.h"
 #include "shell/Controls.h"
 #include "shell/SyncPeriod.h"
+#include "shell/WorkingHours.h"
 #include "store/StoreConnection.h"
 
 #include <QElapsedTimer>
@@ -105,6 +106,8 @@ public:
     void armSyncPeriod();
     void btn_ligarClick();
     void btnDesligarClick();
+    // Keeps in the status file when the countdown as armed now gives the next cycle (--status).
+    void noteNextCycle();
 
     // ---- tray and window
     void ApplicationEvents1Minimize();
@@ -282,6 +285,7 @@ private:
     bool starting_ = false;
     // An error box of the scheduler's tick is on screen: a tick failing again meanwhile opens none.
     bool errorBoxOpen_ = false;
+    OffHoursNotice offHours_;  // the evening's "fora do horário" line, once
     bool listening_ = false;  // this copy answers later copies
     // After a cycle or the store's work: the status file, the Status tab, the tray's tip and icon.
     void publishStatus();

@@ -16,13 +16,14 @@ void TForm1::Timer1Timer() {
     changed();
     QCoreApplication::processEvents();
     // The hour is taken before the work, so a long cycle cannot move the next decision.
-    const int hour = platform_.clock->now().time().hour();
+    const QDateTime now = platform_.clock->now();
     if (FTimeRemaining > 0) return;
 
     std::optional<QString> escaped;
     try {
         Timer1.stop();
-        if (hour >= 7 && hour < 22) {
+        if (const auto offHours = offHours_.tick(now)) log(*offHours);
+        if (InWorkingHours(now)) {
             if (chkEstoqueGeral.Checked || chkVendasApp.Checked) cxBtn_syncClick();
             if (chkCatalogo.Checked) {
                 ensureErp();
@@ -40,6 +41,7 @@ void TForm1::Timer1Timer() {
     Timer1.start();
     FTimeRemaining = base::CountdownSeconds(editMinutos.Text);
     armSyncPeriod();
+    noteNextCycle();
     changed();
     // Deliberate: the timer runs on while the box is open; a tick failing again meanwhile does not
     // open a second box over the first, or an unattended program would pile them up without end.

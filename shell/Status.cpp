@@ -1,6 +1,7 @@
 #include "shell/Status.h"
 
 #include "base/VisibleText.h"
+#include "shell/WorkingHours.h"
 
 namespace velorix::shell {
 
@@ -46,7 +47,8 @@ QStringList StatusReport(const base::SyncStatus& status, const QString& logPath)
             line += QStringLiteral("FALHA  desde ") + when(r->failingSince) + "  " + oneLine(r->lastFailure);
         } else {
             line += QStringLiteral("OK     ") + when(r->lastSuccess);
-            if (name != QLatin1String("resumo")) line += QStringLiteral("  %1 registros").arg(r->records);
+            if (name != QLatin1String("resumo"))
+                line += QStringLiteral("  %1 %2").arg(r->records).arg(r->records == 1 ? "registro" : "registros");
         }
         out << line.trimmed();
     }
@@ -58,6 +60,7 @@ QStringList StatusReport(const base::SyncStatus& status, const QString& logPath)
     } else {
         out << QStringLiteral("Nenhum ciclo de sincronização registrado ainda.");
     }
+    out << NextCycleLine(status);
     out << QStringLiteral("Log: ") + logPath;
     for (QString& line : out) line = base::VisibleText(line);
     return out;

@@ -5,7 +5,9 @@
 #include "base/StatePaths.h"
 #include "base/SyncStatus.h"
 #include "diagnostics/DiagnosticsBundle.h"
+#include "shell/CommandLine.h"
 #include "shell/Status.h"
+#include "shell/WorkingHours.h"
 #include "platform/gui/QtPlatform.h"
 #include "platform/LogFile.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -60,12 +62,9 @@ void quitOnSignals() {
     });
 }
 
-void printTo(FILE* out, const QString& line) {
-    std::fprintf(out, "%s\n", base::VisibleText(line).toUtf8().constData());
-    std::fflush(out);
-}
+void printTo(FILE* out, const QString& line) { PrintLine(out, line); }
 
-enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, Check, Diagnostics, Help };
+enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, Check, Diagnostics };
 
 }  // namespace
 
@@ -89,12 +88,28 @@ int main(int argc, char* argv[]) {
             mode = Mode::Check;
         else if (a == "--diagnostics" || a.startsWith("--diagnostics="))
             mode = Mode::Diagnostics;
-        else if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
-            mode = Mode::Help;
     }
+    // The command line is read before anything else, the display included: a mistyped option,
+    // --help and --version need none (over ssh, as a service).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    AddOptions(parser);
+    if (const QString error = ParseArguments(parser, arguments); !error.isEmpty()) {
+        printTo(stderr, error);
+        return exit_status::Failed;
+    }
+    if (parser.isSet("help")) {
+        std::fputs(HelpText().toUtf8().constData(), stdout);
+        return exit_status::Ok;
+    }
+    if (parser.isSet("version")) {
+        printTo(stdout, QStringLiteral("Velorix " VELORIX_VERSION));
+        return exit_status::Ok;
+    }
+
     // The modes that run an event loop quit on SIGTERM/SIGINT through it; the one-shot modes keep
-    // the default (the process ends at once). Only the desktop program needs a display: --help
-    // and --version work over ssh too.
+    // the default (the process ends at once). Only the desktop program needs a display.
     if (mode == Mode::Desktop || mode == Mode::Headless) blockStopSignals();
     std::unique_ptr<QCoreApplication> app;
     if (mode == Mode::Desktop)
@@ -103,41 +118,6 @@ int main(int argc, char* argv[]) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("Velorix");
     QCoreApplication::setApplicationVersion(VELORIX_VERSION);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Velorix: sends the ERP's figures to the web panel.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(
-        {"dir",
-         "Read Banco.ini and app.ini from <dir> instead of the program's directory (or ~/.config/velorix when the program cannot write its own directory).",
-         "dir"});
-    parser.addOption(
-        {"sync-once",
-         "Start up without a window, run one sync cycle and exit (0 when the summary upload was accepted)."});
-    parser.addOption({"print-summary", "Build the summary document from the ERP database and print it."});
-    parser.addOption(
-        {"store-once", "Run one store order watch and one stock push, and exit (0 when both ended without error)."});
-    parser.addOption({"headless", "Run the scheduler without a window until SIGTERM or SIGINT."});
-    parser.addOption(
-        {"full-history", "With --sync-once: tick \"Enviar Completo\" (detail uploads over the whole history)."});
-    parser.addOption({"status",
-                      "Print the last attempt, the last success and the last failure of every routine, and where "
-                      "the log file is (exit 0: the latest cycle had no failure; 1: something failed; 2: no cycle "
-                      "recorded yet)."});
-    parser.addOption({"check",
-                      "Test the connections with the settings as they stand: the ERP database (Banco.ini, the company "
-                      "row and its CNPJ), the web panel (name, connection, TLS and certificate; nothing is posted), "
-                      "the store database when \"Ativar Catalogo\" is ticked, and the clock against the panel's. One "
-                      "line per check, OK or FALHA with the reason (exit 0: every check passed; 1: one failed)."});
-    parser.addOption({"diagnostics",
-                      "Write <file> (.tar.gz) for a support ticket: the log files, the status file, Banco.ini and "
-                      "app.ini without their passwords, the --check output and the versions of the program and its "
-                      "libraries (exit 0 when written).",
-                      "file"});
-    parser.addOption({"trace-countdown",
-                      "With --headless: print the countdown text to stderr whenever it changes (for benchmarks)."});
-    parser.process(*app);
 
     const QString exe = QCoreApplication::applicationFilePath();
     FormOptions options;
@@ -159,6 +139,8 @@ int main(int argc, char* argv[]) {
         for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(base::kLogFileName))) {
             printTo(stdout, line);
         }
+        if (const QString w = OverdueCycleWarning(status, QDateTime::currentDateTime()); !w.isEmpty())
+            printTo(stdout, w);
         for (const QString& line : base::DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         return StatusExitCode(status);
     }
@@ -223,6 +205,8 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon::fromTheme("velorix", icon));
         auto tray = std::make_shared<platform::gui::QtTray>();
         platform::Platform platform = platform::gui::desktopPlatform(exe, restartArgs, tray);
+        // A second copy asks the running one for its window and ends as it always has (status 0).
+        if (!TakeInstanceLock(platform, true)) return exit_status::Ok;
         TForm1 form(platform, options);
         MainWindow window(form);
         tray->setMenu(window.pmMenu());
@@ -238,7 +222,12 @@ int main(int argc, char* argv[]) {
         return app->exec();
     }
 
-    platform::Platform platform = platform::linux_platform::headlessPlatform(exe, restartArgs);
+    // Under a service manager (Type=notify) the service's status line is the tray's tip.
+    const auto notifier = std::make_shared<platform::linux_platform::SystemdNotifier>();
+    platform::Platform platform =
+        platform::linux_platform::headlessPlatform(exe, restartArgs, mode == Mode::Headless ? notifier : nullptr);
+    // Before the log file, the status file and the ERP: a refused copy leaves the running one's alone.
+    if (!TakeInstanceLock(platform, false)) return exit_status::AlreadyRunning;
     TForm1 form(platform, options);
     FILE* logOut = mode == Mode::PrintSummary ? stderr : stdout;
     QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
@@ -251,10 +240,7 @@ int main(int argc, char* argv[]) {
         });
     }
     form.FormCreate();
-    if (form.terminationRequested()) {
-        printTo(stderr, "Velorix is already running.");
-        return 1;
-    }
+    if (form.terminationRequested()) return exit_status::AlreadyRunning;
     switch (mode) {
         case Mode::SyncOnce:
             if (parser.isSet("full-history")) form.chkPeriodo.Checked = true;
@@ -270,32 +256,42 @@ int main(int argc, char* argv[]) {
         case Mode::StoreOnce:
             // The store link as the scheduler runs it, whatever "Ativar Catalogo" says.
             if (!platform.connectivity->isOnline()) {
-                printTo(stderr, "Offline: the store database was not contacted.");
+                printTo(stderr, QStringLiteral("Sem rede: o banco da loja virtual não foi consultado. Confira a "
+                                               "conexão deste computador e rode de novo."));
                 return 1;
             }
             try {
                 form.ensureErp();
                 form.Buscar_catalogo();
-                printTo(stdout, QStringLiteral("Pending store orders: %1").arg(form.pedidosPendentes));
+                printTo(stdout, QStringLiteral("Pedidos pendentes na loja: %1").arg(form.pedidosPendentes));
                 if (form.pedidosPendentes > 0) printTo(stdout, form.labmensagem.Caption + form.Label10.Caption);
                 form.enviarprodutos();
-                printTo(stdout, QStringLiteral("Products pushed: %1").arg(form.produtosEnviados));
+                printTo(stdout, QStringLiteral("Produtos enviados ao estoque da loja: %1").arg(form.produtosEnviados));
             } catch (const std::exception& e) {
                 printTo(stderr, QString::fromUtf8(e.what()));
                 return 1;
             }
             return 0;
-        case Mode::Headless:
-            if (!form.Timer1.isActive())
-                printTo(stderr, "Automatic sync is off (app.ini: ligado is not S); waiting for a signal.");
+        case Mode::Headless: {
+            if (!form.Timer1.isActive()) {
+                // On stdout and in the log; a status of its own that the unit does not restart on.
+                form.log(AutoSyncOffMessage(form.settingsPath("app.ini")));
+                return exit_status::AutoSyncOff;
+            }
             QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
                              Qt::QueuedConnection);
-            return app->exec();
+            notifier->ready();
+            const int status = app->exec();
+            notifier->stopping();
+            // Stopped on purpose: no cycle is due any more (--status).
+            form.Timer1.stop();
+            form.noteNextCycle();
+            return status;
+        }
         case Mode::Desktop:
         case Mode::Status:
         case Mode::Check:
-        case Mode::Diagnostics:
-        case Mode::Help: break;
+        case Mode::Diagnostics: break;
     }
     return 0;
 }

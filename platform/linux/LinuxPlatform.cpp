@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <systemd/sd-daemon.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,10 +61,16 @@ bool FileLockInstance::isAlreadyRunning(const QString& name) {
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;  // cannot tell: better run twice than never
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        holder_ = n > 0 ? QByteArray(text, int(n)).trimmed().toLongLong() : 0;
         ::close(fd);
         return true;
     }
     fd_ = fd;
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    // Only for a later copy's message: a failed write changes nothing else.
+    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0) holder_ = 0;
     return false;
 }
 
@@ -342,14 +349,33 @@ void CommandSound::playAsync(const QString& path) {
     }
 }
 
-Platform headlessPlatform(const QString& executable, const QStringList& restartArgs) {
+void SystemdNotifier::ready() { sd_notify(0, "READY=1"); }
+
+void SystemdNotifier::status(const QString& text) {
+    // One line: systemctl shows the status field as it is.
+    sd_notify(0, ("STATUS=" + text.simplified()).toUtf8().constData());
+}
+
+void SystemdNotifier::stopping() { sd_notify(0, "STOPPING=1"); }
+
+void ServiceStatusTray::setToolTip(const QString& text) {
+    if (notifier_) notifier_->status(text);
+}
+
+Platform headlessPlatform(const QString& executable, const QStringList& restartArgs,
+                          std::shared_ptr<ServiceNotifier> notifier) {
+    std::shared_ptr<Tray> tray;
+    if (notifier)
+        tray = std::make_shared<ServiceStatusTray>(std::move(notifier));
+    else
+        tray = std::make_shared<NoTray>();
     return Platform{std::make_shared<SystemClock>(),
                     std::make_shared<InterfaceConnectivity>(),
                     std::make_shared<FileLockInstance>(),
                     std::make_shared<BuildVersion>(),
                     std::make_shared<LocaleRegional>(),
                     std::make_shared<StderrErrorDisplay>(),
-                    std::make_shared<NoTray>(),
+                    tray,
                     std::make_shared<NoMessageBox>(),
                     std::make_shared<SelfLauncher>(executable, restartArgs),
                     std::make_shared<XdgAutostart>(executable, QString(), restartArgs),

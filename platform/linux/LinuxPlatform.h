@@ -29,13 +29,16 @@ class FileLockInstance : public SingleInstance {
 public:
     explicit FileLockInstance(QString dir = {});
     ~FileLockInstance() override;
+    // The holder writes its pid into the lock file, so a refused copy can name it.
     bool isAlreadyRunning(const QString& name) override;
     void release() override;
+    qint64 holderPid() const override { return holder_; }
     static QString runtimeDir();
 
 private:
     QString dir_;
     int fd_ = -1;
+    qint64 holder_ = 0;
 };
 
 // A local socket <name>.sock beside the lock, in the user's runtime directory: only the running
@@ -98,6 +101,25 @@ private:
     bool visible_ = false;
 };
 
+// sd_notify(3): a no-op unless the service manager set NOTIFY_SOCKET.
+class SystemdNotifier : public ServiceNotifier {
+public:
+    void ready() override;
+    void status(const QString& text) override;
+    void stopping() override;
+};
+
+// The headless program's "tray" under a service manager: the tray's tip (the latest work's
+// outcome) becomes the service's status line.
+class ServiceStatusTray : public NoTray {
+public:
+    explicit ServiceStatusTray(std::shared_ptr<ServiceNotifier> notifier) : notifier_(std::move(notifier)) {}
+    void setToolTip(const QString& text) override;
+
+private:
+    std::shared_ptr<ServiceNotifier> notifier_;
+};
+
 // Without a person to ask, the answer is "No".
 class NoMessageBox : public MessageBox {
 public:
@@ -145,7 +167,9 @@ public:
     void playAsync(const QString& path) override;
 };
 
-// Every service without a display: the headless modes.
-Platform headlessPlatform(const QString& executable, const QStringList& restartArgs);
+// Every service without a display: the headless modes. With `notifier`, the tray's tip goes to it
+// as the service's status.
+Platform headlessPlatform(const QString& executable, const QStringList& restartArgs,
+                          std::shared_ptr<ServiceNotifier> notifier = nullptr);
 
 }  // namespace velorix::platform::linux_platform

@@ -9,7 +9,8 @@ deb=$out/velorix_${version}_${arch}.deb
 tools_deb=$out/velorix-tools_${version}_${arch}.deb
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-for f in "$deb" "$tools_deb"; do
+dbgsym=$out/velorix-dbgsym_${version}_${arch}.ddeb
+for f in "$deb" "$tools_deb" "$dbgsym"; do
   [ -f "$f" ] || { echo "FAIL: $f was not built (present: $(ls "$out"))" >&2; exit 1; }
 done
 
@@ -51,6 +52,13 @@ for p in libfbclient2 libqt6sql6-ibase libmariadb3 libcurl4; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends does not name $p: $depends"
 done
 grep -q velorix-tools <<<"$depends" && fail "velorix depends on velorix-tools: $depends"
+dupes=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/' | sort | uniq -d)
+[ -z "$dupes" ] || fail "Depends names $dupes more than once: $depends"
+# The debug symbols of /usr/bin/velorix, found by its build id.
+build_id=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/velorix | file - | grep -Eo 'BuildID\[sha1\]=[0-9a-f]+' | cut -d= -f2)
+[ -n "$build_id" ] || fail "/usr/bin/velorix carries no build id"
+files_of "$dbgsym" | grep -qx "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ||
+  fail "velorix-dbgsym lacks the symbols of build id $build_id: $(files_of "$dbgsym" | tr '\n' ' ')"
 recommends=$(field "$deb" Recommends)
 [ "$recommends" = "pulseaudio-utils | pipewire-bin | alsa-utils" ] || fail "Recommends: $recommends"
 [ "$(field "$tools_deb" Package)" = velorix-tools ] || fail "tools package: $(field "$tools_deb" Package)"
@@ -64,14 +72,35 @@ unit=$root/usr/lib/systemd/user/velorix.service
 grep -qx 'ExecStart=/usr/bin/velorix --headless' "$unit" || fail "the unit does not start /usr/bin/velorix --headless: $(grep ExecStart "$unit")"
 grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
 grep -qx 'WantedBy=default.target' "$unit" || fail "the unit is not wanted by default.target"
+# Ready when start-up is over, not restarted when another copy runs (3) or automatic sync is off
+# (4), stopped within its bound, and hardened as far as a user unit goes without a user namespace.
+for line in Type=notify 'RestartPreventExitStatus=3 4' TimeoutStopSec=15 NoNewPrivileges=yes UMask=0077 \
+    SystemCallArchitectures=native LockPersonality=yes; do
+  grep -qx "$line" "$unit" || fail "the unit lacks $line"
+done
+for needs_userns in PrivateUsers ProtectSystem ProtectHome PrivateTmp; do
+  grep -q "^$needs_userns=" "$unit" && fail "the unit sets $needs_userns=, which a user unit gets only with a user namespace"
+done
 
-# The man page comes from the program's --help, so every option the program has is in it.
+# The man page is written by hand: every option --help lists is in it, and the sections a
+# technician looks for, every exit status among them.
 page=$(zcat "$root/usr/share/man/man1/velorix.1.gz" | sed 's/\\-/-/g')
 options=$(QT_QPA_PLATFORM=offscreen "$velorix_exe" --help 2>/dev/null | grep -Eo -- '--[a-z][a-z-]+' | sort -u)
 [ -n "$options" ] || fail "velorix --help listed no option"
 for o in $options; do
   grep -q -- "$o" <<<"$page" || fail "the man page lacks $o"
 done
+for section in 'SH OPÇÕES' 'SH "STATUS DE SAÍDA"' 'SH AMBIENTE' 'SH ARQUIVOS' 'SH HORÁRIO' 'SH CONFIGURAÇÃO'; do
+  grep -q "^\.$section" <<<"$page" || fail "the man page lacks the section .$section"
+done
+for status in 0 1 2 3 4; do
+  grep -A1 -x '\.TP' <<<"$page" | grep -qx "\.B $status" || fail "the man page does not document exit status $status"
+done
+grep -q 'ligado=S' <<<"$page" || fail "the man page's setup does not say ligado=S"
+
+# AppStream names the packaged version among its releases.
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/br.com.velorix.velorix.metainfo.xml" ||
+  fail "the metainfo has no <release> for $version"
 
 zcat "$root/usr/share/doc/velorix/changelog.gz" | head -1 | grep -q "^velorix ($version) " ||
   fail "the changelog's latest entry is not $version: $(zcat "$root/usr/share/doc/velorix/changelog.gz" | head -1)"

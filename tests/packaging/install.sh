@@ -97,6 +97,8 @@ if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /usr/lib/systemd/user/velorix.service >"$work/verify" 2>&1 ||
     fail "systemd-analyze verify: $(cat "$work/verify")"
   [ -s "$work/verify" ] && echo "systemd-analyze verify said: $(cat "$work/verify")"
+  # Informational: how exposed the unit still is (a user unit cannot take the namespace settings).
+  systemd-analyze security --offline=true /usr/lib/systemd/user/velorix.service 2>/dev/null | tail -1 || true
 else
   echo "systemd-analyze not installed: the unit was not verified"
 fi

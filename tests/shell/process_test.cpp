@@ -54,6 +54,11 @@ struct Headless {
     }
 };
 
+QByteArray readLog(const Headless& h) {
+    QFile f(h.settings.filePath("log/velorix.log"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 TEST(HeadlessProcess, StopsWithExitCodeZeroOnSigtermOrSigintWithoutTouchingTheSettings) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
@@ -79,8 +84,10 @@ TEST(HeadlessProcess, ASecondCopyEndsAtOnceAndTheFirstRunsOn) {
     second.start();
     ASSERT_TRUE(second.waitForFinished(kWaitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(second.readAllStandardError().contains("already running"));
+    EXPECT_EQ(second.exitCode(), 3);
+    const QString refusal = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("O Velorix já está em execução (pid %1)").arg(first.processId())))
+        << refusal.toStdString();
 
     EXPECT_EQ(first.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
@@ -92,13 +99,75 @@ TEST(HeadlessProcess, ASecondCopyEndsAtOnceAndTheFirstRunsOn) {
     h.prepare(third, {"--sync-once"});
     third.start();
     ASSERT_TRUE(third.waitForFinished(kWaitMs));
-    EXPECT_FALSE(third.readAllStandardError().contains("already running"));
+    EXPECT_FALSE(QString::fromUtf8(third.readAllStandardError()).contains(QStringLiteral("já está em execução")));
     EXPECT_EQ(h.iniNow(), h.ini);
 }
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A service set up with automatic sync off does nothing: it says so, in the log too, and ends with
+// a status of its own that the unit does not restart on.
+TEST(HeadlessProcess, WithAutomaticSyncOffItSaysWhatToChangeAndEndsWithItsOwnStatus) {
+    Headless h;
+    h.ini = "[config]\r\nligado=N\r\ntempo=10\r\n";
+    {
+        QFile f(h.settings.filePath("app.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(h.ini);
+    }
+    QProcess p;
+    h.prepare(p, {"--headless"});
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(kWaitMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 4);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString said = QStringLiteral("A sincronização automática está desligada (chave ligado do app.ini diferente "
+                                        "de S): sem janela não há o que fazer, e o programa termina. Para ligar, grave "
+                                        "ligado=S na seção [config] de %1")
+                             .arg(h.settings.filePath("app.ini"));
+    EXPECT_TRUE(out.contains(said)) << out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readLog(h)).contains(said)) << readLog(h).toStdString();
+    EXPECT_EQ(h.iniNow(), h.ini);
+}
+
+// Options are read before a display is opened: over ssh a typing error is the parser's message,
+// and the modes a technician runs there need no display at all.
+TEST(CommandLine, WithoutADisplayOptionsAreCheckedAndTheTechniciansModesRun) {
+    Headless h;
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* stream;  // "out" or "err"
+        QString text;
+    } cases[] = {
+        {{"--bogus"}, 1, "err", QStringLiteral("velorix: opção desconhecida: --bogus. As opções estão em velorix --help.")},
+        {{"--status", "--dir"}, 1, "err", QStringLiteral("velorix: falta o valor depois de --dir.")},
+        {{"--help"}, 0, "out", QStringLiteral("Uso: velorix [opções]")},
+        {{"--version"}, 0, "out", QStringLiteral("Velorix ")},
+        {{"--status", "--dir", h.settings.path()}, 2, "out", QStringLiteral("Nenhum ciclo de sincronização registrado ainda.")},
+        {{"--check", "--dir", h.settings.path()}, 1, "out", QStringLiteral("ERP FALHA")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        env.insert("XDG_RUNTIME_DIR", h.runtime.path());
+        env.insert("XDG_CONFIG_HOME", h.config.path());
+        p.setProcessEnvironment(env);
+        p.start(VELORIX_EXE, c.args);
+        ASSERT_TRUE(p.waitForFinished(kWaitMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE((QByteArray(c.stream) == "out" ? out : err).contains(c.text))
+            << "out: " << out.toStdString() << "\nerr: " << err.toStdString();
+    }
 }
 
 // Waits until the file holds `text` or the process ended.

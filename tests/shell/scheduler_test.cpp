@@ -8,6 +8,7 @@
 #include <limits>
 
 using namespace velorix;
+using namespace velorix::base;
 using namespace velorix::platform;
 using namespace velorix::shell;
 using velorix::testing::FormHarness;
@@ -80,6 +81,53 @@ TEST(Scheduler, WorkingHoursAndBoxesDecideWhetherTheCycleRuns) {
         EXPECT_TRUE(f.Timer1.isActive());
         EXPECT_EQ(f.FTimeRemaining, 600);
         EXPECT_EQ(f.MaskFim.Date, c.now);
+    }
+}
+
+// A shop open until late learns why its evening sales wait for the morning: the first tick
+// outside the hours of each evening says so once, and the status keeps when the next cycle comes.
+TEST(Scheduler, OutsideWorkingHoursOneLinePerEveningAndTheNextCycleIsKept) {
+    Ticking t;
+    t.fakes.clock->set(at(21, 40, 0));
+    TForm1& f = t.begin("10");
+    const QString offHours =
+        QStringLiteral("fora do horário de sincronização (07:00 às 22:00); próximo ciclo às 07:00");
+    QStringList told;  // when each line came
+    QObject::connect(&f, &TForm1::logLine, [&](const QString& line) {
+        if (line == offHours) told << t.fakes.clock->now().toString("dd HH:mm");
+    });
+    // Two evenings and a day between them, a tick every 10 minutes.
+    for (QDateTime now = at(21, 50, 0); now < at(21, 50, 0).addDays(1).addSecs(3 * 3600); now = now.addSecs(600)) {
+        t.fakes.clock->set(now);
+        f.FTimeRemaining = 1;
+        f.Timer1Timer();
+        if (now == at(22, 0, 0)) {
+            EXPECT_EQ(f.syncStatus.nextCycle, QDateTime(QDate(2025, 3, 15), QTime(7, 0)));
+            EXPECT_TRUE(f.StatusLines.contains(QStringLiteral("Próximo ciclo: 15/03/2025 07:00")))
+                << f.StatusLines.join('\n').toStdString();
+            EXPECT_EQ(SyncStatus::load(t.path("log/status.json")).nextCycle, f.syncStatus.nextCycle);
+        }
+    }
+    EXPECT_EQ(told, (QStringList{"14 22:00", "15 22:00"}));
+    // the line reaches the log file too
+    EXPECT_EQ(QString::fromUtf8(t.read("log/velorix.log")).count(offHours), 2);
+}
+
+TEST(Scheduler, TheNextCycleIsTheFirstTickInsideWorkingHours) {
+    const struct {
+        QDateTime firstTick;
+        qint64 interval;
+        QDateTime next;
+    } cases[] = {
+        {at(10, 10, 0), 600, at(10, 10, 0)},
+        {at(21, 59, 59), 600, at(21, 59, 59)},
+        {at(22, 5, 0), 600, at(7, 5, 0).addDays(1)},  // the ticks keep their minute: 22:05 ... 07:05
+        {at(22, 0, 0), 600, at(7, 0, 0).addDays(1)},
+        {at(3, 0, 0), 3600, at(7, 0, 0)},
+        {at(6, 59, 0), 7 * 60, at(7, 6, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NextCycleTime(c.firstTick, c.interval), c.next) << c.firstTick.toString(Qt::ISODate).toStdString();
     }
 }
 

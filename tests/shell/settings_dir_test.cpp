@@ -42,6 +42,25 @@ TEST(SettingsDir, ProgramDirUnlessItCannotBeWrittenOrTheUserHasTheSettings) {
     }
 }
 
+// An installed program keeps its settings in the user's directory even where it could write its
+// own (root): /usr/bin never gets a Banco.ini.
+TEST(SettingsDir, AProgramInASystemDirectoryUsesTheUserDirEvenWhenItCouldWriteThere) {
+    const struct {
+        const char* dir;
+        bool system;
+    } cases[] = {
+        {"/usr/bin", true},          {"/usr/local/bin", true},        {"/bin", true},
+        {"/usr/bin/", true},         {"/usr/local/sbin", true},       {"/opt/velorix/bin", true},
+        {"/home/loja/velorix", false}, {"/opt/velorix", false},       {"/usr/src/velorix/build", false},
+        {"/opt/velorix/bin/extra", false},
+    };
+    QTemporaryDir user;
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSystemProgramDir(c.dir), c.system) << c.dir;
+        EXPECT_EQ(chooseSettingsDir(c.dir, true, user.path()) == user.path(), c.system) << c.dir;
+    }
+}
+
 TEST(SettingsDir, UserDirFollowsXdgConfigHome) {
     QTemporaryDir home;
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");

@@ -2,10 +2,12 @@
 // connection open on the embedded engine.
 #include "tests/support/ErpFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -29,6 +31,12 @@ TEST(SignalExit, HeadlessEndsOnStopSignalsWithTheDatabaseOpen) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(("[BD]\nUSER=SYSDBA\nPASS=x\nIP=\nPath=" + path + "\n").toUtf8());
         }
+        {
+            // Automatic sync on, far from its first cycle: --headless with it off ends at once.
+            QFile f(dir.filePath("app.ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[config]\r\nligado=S\r\ntempo=600\r\n");
+        }
         QDir(dir.path()).mkdir("run");
 
         QProcess p;
@@ -39,15 +47,18 @@ TEST(SignalExit, HeadlessEndsOnStopSignalsWithTheDatabaseOpen) {
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         p.setProcessEnvironment(env);
         p.start(VELORIX_EXE, {"--dir", dir.path(), "--headless"});
-        p.setReadChannel(QProcess::StandardError);
         ASSERT_TRUE(p.waitForStarted());
-        // This line comes after start-up, with the connection open.
-        QByteArray err;
-        while (!err.contains("waiting for a signal") && p.waitForReadyRead(30000)) err += p.readAllStandardError();
-        if (!err.contains("waiting for a signal")) {
+        // The next cycle reaches the status file at the end of start-up, with the connection open.
+        auto startedUp = [&dir] {
+            QFile f(dir.filePath("log/status.json"));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("proximo_ciclo");
+        };
+        QDeadlineTimer deadline(30000);
+        while (!startedUp() && p.state() == QProcess::Running && !deadline.hasExpired()) QThread::msleep(100);
+        if (!startedUp()) {
             p.kill();
             p.waitForFinished();
-            FAIL() << "no start-up: " << err.constData();
+            FAIL() << "no start-up: " << p.readAllStandardError().constData();
         }
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // no connection failure logged
 

@@ -125,7 +125,7 @@ TEST_F(StatusAfterCycles, AFailedUploadStaysInTheLogFileAndTheStatusAfterTheActi
     h.form->cxBtn_syncClick();
     s = runStatus(h.dir.path());
     EXPECT_EQ(s.exitCode, 0) << s.out.toStdString();
-    EXPECT_EQ(lineOf(s.out, "vendas"), "vendas         OK     10/12/2026 15:32  1 registros");
+    EXPECT_EQ(lineOf(s.out, "vendas"), "vendas         OK     10/12/2026 15:32  1 registro");
     EXPECT_EQ(h.fakes.tray->toolTip, QStringLiteral("Velorix - Sincronizador\nSincronizado às 15:32"));
     EXPECT_EQ(h.fakes.tray->status, TrayStatus::Ok);
     const RoutineStatus* vendas = h.form->syncStatus.routine("vendas");
