@@ -10,9 +10,9 @@ const QString kStore[] = {QStringLiteral("pedidos"), QStringLiteral("estoque")};
 
 QString when(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
-QString oneLine(QString text) {
+QString oneLine(QString text, qsizetype max = 160) {
     text = text.simplified();
-    if (text.size() > 160) text = text.left(160) + QStringLiteral("...");
+    if (text.size() > max) text = text.left(max) + QStringLiteral("...");
     return text;
 }
 
@@ -48,6 +48,9 @@ QStringList StatusReport(const SyncStatus& status, const QString& logPath) {
             if (name != QLatin1String("resumo")) line += QStringLiteral("  %1 registros").arg(r->records);
         }
         out << line.trimmed();
+        // Why, and what to do, under the routine's line.
+        if (r && r->failing() && !r->lastExplanation.isEmpty())
+            out << QString(15, QLatin1Char(' ')) + r->lastExplanation.simplified();
     }
     if (const auto& c = status.lastCycle()) {
         out << QStringLiteral("Último ciclo: %1, modo %2, %3")
@@ -81,10 +84,21 @@ QString TrayToolTip(const SyncStatus& status) {
     const QDateTime t = latest(status);
     if (!t.isValid()) return title;
     const QString hora = t.toString(QStringLiteral("HH:mm"));
-    const qsizetype n = FailedNow(status).size();
+    const QStringList failed = FailedNow(status);
+    const qsizetype n = failed.size();
     if (n == 0) return title + QStringLiteral("\nSincronizado às %1").arg(hora);
-    if (n == 1) return title + QStringLiteral("\n1 envio falhou (%1)").arg(hora);
-    return title + QStringLiteral("\n%1 envios falharam (%2)").arg(n).arg(hora);
+    QString tip = n == 1 ? title + QStringLiteral("\n1 envio falhou (%1)").arg(hora)
+                         : title + QStringLiteral("\n%1 envios falharam (%2)").arg(n).arg(hora);
+    // The first failure's explanation, the summary's before the others (nothing reached the panel).
+    QStringList order = failed;
+    if (order.removeAll(QStringLiteral("resumo")) > 0) order.prepend(QStringLiteral("resumo"));
+    for (const QString& name : order) {
+        if (const RoutineStatus* r = status.routine(name); r && !r->lastExplanation.isEmpty()) {
+            tip += "\n" + VisibleText(name + ": " + oneLine(r->lastExplanation, 300));
+            break;
+        }
+    }
+    return tip;
 }
 
 TrayStatus TrayState(const SyncStatus& status) {

@@ -7,6 +7,7 @@
 #include "diagnostics/DiagnosticsBundle.h"
 #include "shell/Status.h"
 #include "platform/gui/QtPlatform.h"
+#include "platform/Journal.h"
 #include "platform/LogFile.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shell/Principal.h"
@@ -171,7 +172,8 @@ int main(int argc, char* argv[]) {
         auto toLog = [&](const QString& tag, const QString& text) {
             if (logFile) logFile->write(platform.clock->now(), tag, text);
         };
-        if (!options.stateDir.isEmpty()) {
+        // A --dir that names no folder is reported by the check, not made by its log.
+        if (!options.stateDir.isEmpty() && QFileInfo(options.dir).isDir()) {
             logFile.emplace(options.stateDir);
             // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
             if (!logFile->isOpen()) std::fprintf(stderr, "%s\n", logFile->error().toUtf8().constData());
@@ -237,9 +239,13 @@ int main(int argc, char* argv[]) {
     }
 
     Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
+    // Under systemd every log-file entry goes to the journal with its priority, the activity log's
+    // lines among them.
+    options.journal = mode != Mode::PrintSummary && StdoutIsJournal();
     TForm1 form(platform, options);
     FILE* logOut = mode == Mode::PrintSummary ? stderr : stdout;
-    QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
+    if (!options.journal)
+        QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
     if (mode == Mode::Headless) quitOnSignals();
     if (mode == Mode::Headless && parser.isSet("trace-countdown")) {
         QObject::connect(&form, &TForm1::stateChanged, [&form, shown = QString()]() mutable {
@@ -257,6 +263,8 @@ int main(int argc, char* argv[]) {
         case Mode::SyncOnce:
             if (parser.isSet("full-history")) form.chkPeriodo.Checked = true;
             form.guarded([&form] { form.cxBtn_syncClick(); });
+            // The journal has the cycle's own entry already.
+            if (!options.journal && !form.cycleSummary.isEmpty()) printTo(stdout, form.cycleSummary);
             return form.lastUploadAccepted ? 0 : 1;
         case Mode::PrintSummary: {
             // A failed build writes its lines to stderr and gives the empty text.
