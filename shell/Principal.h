@@ -177,6 +177,11 @@ public:
     diagnostics::CheckReport btnTestarConexoesClick();
     TButton btnTestarConexoes{{}, QStringLiteral("Testar conexões")};
     QStringList CheckLines;  // the latest check's lines
+    QList<diagnostics::CheckLine> CheckResults;  // the same, each with its verdict, for the window's marks
+    // Asks where to write the diagnostics archive (the save dialog) and writes it there, with the
+    // check run now; its outcome goes to the activity log. False when nothing was written.
+    bool btnGerarDiagnosticoClick();
+    TButton btnGerarDiagnostico{{}, QStringLiteral("Gerar diagnóstico…")};
 
     // ---- the activity log
     void log(const QString& line);

@@ -199,13 +199,8 @@ int main(int argc, char* argv[]) {
         }
         if (mode == Mode::Check) return report.exitCode();
         const QString file = parser.value("diagnostics");
-        diagnostics::BundleContents contents;
-        contents.settingsDir = options.dir;
-        contents.stateDir = options.stateDir;
-        contents.checkOutput = report.text();
-        contents.checkExitCode = report.exitCode();
-        contents.versions = diagnostics::Versions(VELORIX_VERSION);
-        contents.secrets = diagnostics::BundleSecrets(report, banco, app, {QString::fromLatin1(TForm1::UnlockCode)});
+        const diagnostics::BundleContents contents = diagnostics::BundleFor(
+            options.dir, options.stateDir, report, banco, app, VELORIX_VERSION, {QString::fromLatin1(TForm1::UnlockCode)});
         QString error;
         if (file.isEmpty() || !diagnostics::WriteBundle(file, contents, &error)) {
             printTo(stderr, file.isEmpty() ? QStringLiteral("--diagnostics: falta o nome do arquivo (.tar.gz)")

@@ -146,6 +146,12 @@ public:
 };
 
 // Every service without a display: the headless modes.
+// Without a display nothing is picked.
+class NoFilePicker : public FilePicker {
+public:
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+};
+
 Platform headlessPlatform(const QString& executable, const QStringList& restartArgs);
 
 }  // namespace velorix::linux_platform
