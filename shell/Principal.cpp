@@ -172,6 +172,13 @@ void TForm1::FormCreate() {
     if (!Conexao_.open(&error)) {
         log("Falha ao conectar Banco Local");
         log(error);
+        // The log file (and the journal's error priority) gets why, and what to do.
+        diagnostics::Failure why;
+        why.part = diagnostics::FailurePart::Erp;
+        why.error = error.simplified();
+        why.opening = true;
+        why.banco = Conexao_.params();
+        logFile("falha", QStringLiteral("ERP: %1 (%2)").arg(diagnostics::ExplainFailure(why), why.error));
     } else {
         // The detail uploads need the CNPJ before the window is ever shown.
         try {

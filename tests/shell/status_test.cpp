@@ -327,4 +327,15 @@ TEST_F(StatusAfterCycles, UnderTheJournalAFailedUploadsLineHasTheErrorPriority) 
     EXPECT_TRUE(out.contains(QStringLiteral("<6>Erro ao enviar os dados."))) << out.join('\n').toStdString();
 }
 
+// An ERP that does not open at start-up: the window's two lines as always, and in the log file why.
+TEST(StartUpFailure, TheLogFileSaysWhyTheErpDidNotOpen) {
+    velorix::testing::FormHarness h;
+    TForm1& f = h.make();  // no Banco.ini
+    EXPECT_EQ(f.Memo_log.lines().value(0), "Falha ao conectar Banco Local");
+    const QString logText = readAll(h.path("log/velorix.log"));
+    EXPECT_TRUE(logText.contains(QStringLiteral("[falha] ERP: Banco.ini não encontrado: o programa o procura em %1")
+                                     .arg(h.path("Banco.ini"))))
+        << logText.toStdString();
+}
+
 }  // namespace
