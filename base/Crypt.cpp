@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -61,4 +61,4 @@ QString CryptText(const QString& Action, const QString& Src) {
     return QString();
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

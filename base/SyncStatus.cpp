@@ -10,7 +10,7 @@
 
 #include <QSaveFile>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool SyncStatus::save(const QString& path, QString* error) const {
     return true;
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-namespace velorix {
+namespace velorix::base {
 
 // How one run of a routine ended.
 struct Outcome {
@@ -81,4 +81,4 @@ private:
     std::optional<CycleRecord> lastCycle_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -36,7 +36,7 @@ inline constexpr const char* kUnitName = "velorix";
 // journal keeps of the user unit and its state (each "não disponível: ..." where there is no
 // journal or no user manager), the proxy variables of the environment with their passwords masked,
 // and each certificate of app.ini's certificado_ca with its expiry.
-void CollectSystemState(BundleContents& c, const AppIni& app);
+void CollectSystemState(BundleContents& c, const base::AppIni& app);
 
 // "certificado_ca=FILE" then, per certificate in it, its subject and its last valid day (or why
 // it cannot be read); nothing when the key is empty.
@@ -48,7 +48,7 @@ QStringList Versions(const QString& programVersion);
 // Every secret the bundle must not hold beyond the settings files' secret keys: what the check
 // read on the way, Banco.ini's password in both forms, the store's built-in password, the proxy's
 // password (from app.ini or from the environment) and `more`.
-QStringList BundleSecrets(const CheckReport& report, const BancoIni& banco, const AppIni& app,
+QStringList BundleSecrets(const CheckReport& report, const erp::BancoIni& banco, const base::AppIni& app,
                           const QStringList& more);
 
 
@@ -69,7 +69,7 @@ QByteArray RedactSettings(const QByteArray& text);
 // check's lines and exit status, the versions, every secret to take out (`more` besides) and the
 // system state.
 BundleContents BundleFor(const QString& settingsDir, const QString& stateDir, const CheckReport& report,
-                         const BancoIni& banco, const AppIni& app, const QString& programVersion,
+                         const erp::BancoIni& banco, const base::AppIni& app, const QString& programVersion,
                          const QStringList& more);
 
 // Writes the archive to `file` (replaced whole, never left half written). False with `error` set

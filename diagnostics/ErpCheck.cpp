@@ -18,7 +18,7 @@ namespace {
 
 // Name resolution and a TCP connection to the ERP server, each bounded: the database client
 // itself waits minutes for a server that does not answer. Nothing when the port accepts.
-std::optional<Failure> reachTcp(const BancoIni& b, long timeoutMs) {
+std::optional<Failure> reachTcp(const erp::BancoIni& b, long timeoutMs) {
     Failure f;
     f.part = FailurePart::Erp;
     f.opening = true;
@@ -67,8 +67,8 @@ std::optional<Failure> reachTcp(const BancoIni& b, long timeoutMs) {
 
 }  // namespace
 
-CheckLine checkErp(const CheckContext& c, Conexao& con) {
-    const BancoIni& b = c.banco;
+CheckLine checkErp(const CheckContext& c, erp::Conexao& con) {
+    const erp::BancoIni& b = c.banco;
     Failure f;
     f.part = FailurePart::Erp;
     f.opening = true;

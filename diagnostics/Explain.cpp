@@ -105,7 +105,7 @@ QString explainPanel(const Failure& f) {
 bool has(const QString& text, const char* part) { return text.contains(QLatin1String(part), Qt::CaseInsensitive); }
 
 QString explainErp(const Failure& f) {
-    const BancoIni& b = f.banco;
+    const erp::BancoIni& b = f.banco;
     const QString server = b.ip + (b.port.isEmpty() ? QString() : QStringLiteral(" na porta ") + b.port);
     switch (f.erpStep) {
         case ErpStep::Resolve:
@@ -124,11 +124,13 @@ QString explainErp(const Failure& f) {
                        "e se o firewall libera a porta")
                 .arg(b.ip, b.port, secondsText(f.timeoutMs));
         case ErpStep::Network:
-            return QStringLiteral("sem conexão com o servidor do ERP %1 na porta %2: verifique a rede").arg(b.ip, b.port);
+            return QStringLiteral("sem conexão com o servidor do ERP %1 na porta %2: verifique a rede")
+                .arg(b.ip, b.port);
         case ErpStep::Said: break;
     }
     // The settings themselves, before anything the server said.
-    if (!b.readError.isEmpty()) return QStringLiteral("o Banco.ini não pôde ser lido: confira o arquivo e suas permissões");
+    if (!b.readError.isEmpty())
+        return QStringLiteral("o Banco.ini não pôde ser lido: confira o arquivo e suas permissões");
     if (!b.missingError.isEmpty()) {
         const QString dir = QFileInfo(b.file).absolutePath();
         if (!b.file.isEmpty() && !QFileInfo(dir).isDir()) {
@@ -237,7 +239,8 @@ QString ExplainFailure(const Failure& f) {
     return {};
 }
 
-Failure FailureOf(const std::exception_ptr& error, const BancoIni& banco, const QString& key, const QString& caFile) {
+Failure FailureOf(const std::exception_ptr& error, const erp::BancoIni& banco, const QString& key,
+                  const QString& caFile) {
     Failure f;
     f.banco = banco;
     f.key = key;
@@ -254,11 +257,11 @@ Failure FailureOf(const std::exception_ptr& error, const BancoIni& banco, const 
         f.url = e.url;
         f.proxy = e.proxy;
         f.timeoutMs = e.timeoutMs;
-    } catch (const StoreError& e) {
+    } catch (const store::StoreError& e) {
         f.part = FailurePart::Store;
         f.error = QString::fromUtf8(e.what());
         f.explained = e.explained();
-    } catch (const DbError& e) {
+    } catch (const erp::DbError& e) {
         f.part = FailurePart::Erp;
         f.error = e.oneLine();
     } catch (const std::exception& e) {

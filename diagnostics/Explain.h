@@ -52,7 +52,7 @@ struct Failure {
     qint64 clockToleranceSecs = kClockToleranceSecs;
 
     // The ERP: Banco.ini as read for the connection, and what was being done.
-    BancoIni banco;
+    erp::BancoIni banco;
     ErpStep erpStep = ErpStep::Said;
 
     // The store: its server, whether the ERP holds a user for it, and whether `error` already says
@@ -69,7 +69,7 @@ QString ExplainFailure(const Failure& f);
 // The failure an error caught on the sync path stands for: a request to the panel (net::HttpError),
 // the store (StoreError), else the ERP (DbError and the rest). `banco`: the ERP connection's
 // settings; `key`: the app.ini key of the panel address the routine posts to.
-Failure FailureOf(const std::exception_ptr& error, const BancoIni& banco, const QString& key,
+Failure FailureOf(const std::exception_ptr& error, const erp::BancoIni& banco, const QString& key,
                   const QString& caFile);
 
 // Why a panel certificate was refused, from OpenSSL's verification result (X509_V_ERR_HOSTNAME_MISMATCH,

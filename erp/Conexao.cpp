@@ -9,10 +9,10 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-namespace velorix {
+namespace velorix::erp {
 
 BancoIni BancoIni::load(const QString& iniPath) {
-    const IniFile ini = IniFile::load(iniPath);
+    const base::IniFile ini = base::IniFile::load(iniPath);
     BancoIni b;
     b.file = iniPath;
     b.user = ini.readString("BD", "USER", b.user);
@@ -109,4 +109,4 @@ bool Conexao::connected() const { return QSqlDatabase::database(name_, false).is
 
 QSqlDatabase Conexao::database() const { return QSqlDatabase::database(name_, false); }
 
-}  // namespace velorix
+}  // namespace velorix::erp

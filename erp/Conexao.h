@@ -4,7 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
-namespace velorix {
+namespace velorix::erp {
 
 struct BancoIni {
     QString user = "SYSDBA";
@@ -56,4 +56,4 @@ private:
     quint64 openings_ = 0;
 };
 
-}  // namespace velorix
+}  // namespace velorix::erp

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-namespace velorix {
+namespace velorix::platform {
 
 bool StdoutIsJournal() {
     const QByteArray stream = qgetenv("JOURNAL_STREAM");
@@ -32,7 +32,8 @@ QByteArray JournalText(const QString& tag, const QString& text) {
     const QString head = QStringLiteral("<%1>").arg(JournalPriority(tag)) +
                          (tag == QLatin1String("log") ? QString() : "[" + tag + "] ");
     QByteArray out;
-    for (const QString& line : text.split(breaks, Qt::SkipEmptyParts)) out += (head + VisibleText(line)).toUtf8() + '\n';
+    for (const QString& line : text.split(breaks, Qt::SkipEmptyParts))
+        out += (head + base::VisibleText(line)).toUtf8() + '\n';
     return out;
 }
 
@@ -43,4 +44,4 @@ void WriteJournal(const QString& tag, const QString& text) {
     std::fflush(stdout);
 }
 
-}  // namespace velorix
+}  // namespace velorix::platform

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace velorix {
+namespace velorix::platform {
 
 // True when standard output is the journal's stream (JOURNAL_STREAM names its device and inode).
 bool StdoutIsJournal();
@@ -22,4 +22,4 @@ QByteArray JournalText(const QString& tag, const QString& text);
 // Writes JournalText to standard output, flushed.
 void WriteJournal(const QString& tag, const QString& text);
 
-}  // namespace velorix
+}  // namespace velorix::platform

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace velorix {
+namespace velorix::platform {
 
 class LogFile {
 public:
@@ -49,4 +49,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace velorix
+}  // namespace velorix::platform

@@ -5,14 +5,15 @@
 
 #include <QDir>
 
-namespace velorix {
+namespace velorix::shell {
 
 diagnostics::CheckContext TForm1::checkContext() {
     // app.ini as on disk for what the window does not hold (the store server), its controls and
     // its panel settings over it.
-    AppIni s = AppIni::load(settingsPath("app.ini"));
+    base::AppIni s = base::AppIni::load(settingsPath("app.ini"));
     controlsInto(s);
-    diagnostics::CheckContext c = diagnostics::CheckContextFor(BancoIni::load(settingsPath("Banco.ini")), s, platform_.clock);
+    diagnostics::CheckContext c =
+        diagnostics::CheckContextFor(erp::BancoIni::load(settingsPath("Banco.ini")), s, platform_.clock);
     c.panel = panelSettings();
     return c;
 }
@@ -38,7 +39,7 @@ bool TForm1::btnGerarDiagnosticoClick() {
     const diagnostics::CheckContext c = checkContext();
     const diagnostics::CheckReport report = diagnostics::RunCheck(c);
     const diagnostics::BundleContents contents = diagnostics::BundleFor(
-        options_.dir, options_.stateDir, report, c.banco, AppIni::load(settingsPath("app.ini")),
+        options_.dir, options_.stateDir, report, c.banco, base::AppIni::load(settingsPath("app.ini")),
         platform_.version->fileVersion(options_.executablePath), {QString::fromLatin1(UnlockCode)});
     QString error;
     if (!diagnostics::WriteBundle(file, contents, &error)) {
@@ -49,4 +50,4 @@ bool TForm1::btnGerarDiagnosticoClick() {
     return true;
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

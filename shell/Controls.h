@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace velorix {
+namespace velorix::shell {
 
 struct TControl {
     bool Enabled = true;
@@ -47,4 +47,4 @@ struct TMemo : TControl {
     void clear() { Text.clear(); }
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace velorix {
+namespace velorix::shell {
 
 void TForm1::Timer1Timer() {
     FTimeRemaining = FTimeRemaining - 1;
@@ -38,7 +38,7 @@ void TForm1::Timer1Timer() {
     }
     // The countdown is re-armed whatever happened above, before the error is shown.
     Timer1.start();
-    FTimeRemaining = CountdownSeconds(editMinutos.Text);
+    FTimeRemaining = base::CountdownSeconds(editMinutos.Text);
     armSyncPeriod();
     changed();
     // Deliberate: the timer runs on while the box is open; a tick failing again meanwhile does not
@@ -56,8 +56,8 @@ void TForm1::Timer1Timer() {
 void TForm1::armSyncPeriod() {
     const QDateTime now = platform_.clock->now();
     QDate start(now.date().year(), now.date().month(), 1);
-    for (DetailRoutineId id : periodListsInUse()) {
-        const QString list = StatusName(DetailRoutineOf(id));
+    for (uploads::DetailRoutineId id : periodListsInUse()) {
+        const QString list = uploads::StatusName(uploads::DetailRoutineOf(id));
         start = std::min(start, SyncPeriodStart(syncStatus.lastDelivered(list), now.date()).start);
     }
     armedStart_ = start;
@@ -88,4 +88,4 @@ void TForm1::btnDesligarClick() {
     Close();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

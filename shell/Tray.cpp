@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-namespace velorix {
+namespace velorix::shell {
 
 void TForm1::hideToTray() {
     // Without a tray a hidden window could only come back at the next logon.
@@ -90,4 +90,4 @@ void TForm1::anotherCopyStarted() {
     changed();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 using namespace velorix;
+using namespace velorix::shell;
 
 namespace {
 
@@ -61,7 +62,7 @@ void quitOnSignals() {
 }
 
 void printTo(FILE* out, const QString& line) {
-    std::fprintf(out, "%s\n", VisibleText(line).toUtf8().constData());
+    std::fprintf(out, "%s\n", base::VisibleText(line).toUtf8().constData());
     std::fflush(out);
 }
 
@@ -146,20 +147,20 @@ int main(int argc, char* argv[]) {
         options.dir = QDir(parser.value("dir")).absolutePath();
     } else {
         const QString programDir = QCoreApplication::applicationDirPath();
-        options.dir = chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), userSettingsDir());
-        MakePrivateDir(options.dir);
+        options.dir = base::chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), base::userSettingsDir());
+        base::MakePrivateDir(options.dir);
     }
-    options.stateDir = StateDirectory(parser.isSet("dir") ? options.dir : QString());
+    options.stateDir = base::StateDirectory(parser.isSet("dir") ? options.dir : QString());
     QStringList restartArgs;
     if (parser.isSet("dir")) restartArgs << "--dir" << options.dir;
 
     if (mode == Mode::Status) {
         // Read only: no start-up, no lock, nothing written.
-        const SyncStatus status = SyncStatus::load(QDir(options.stateDir).filePath(kStatusFileName));
-        for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(kLogFileName))) {
+        const base::SyncStatus status = base::SyncStatus::load(QDir(options.stateDir).filePath(base::kStatusFileName));
+        for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(base::kLogFileName))) {
             printTo(stdout, line);
         }
-        for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
+        for (const QString& line : base::DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         return StatusExitCode(status);
     }
 
@@ -167,8 +168,8 @@ int main(int argc, char* argv[]) {
         // No start-up: no lock, no ERP connection of the program's own, so it runs beside a
         // running program and tests the files as they are now.
         // The settings files are read as they are; no window is made.
-        Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
-        std::optional<LogFile> logFile;
+        platform::Platform platform = platform::linux_platform::headlessPlatform(exe, restartArgs);
+        std::optional<platform::LogFile> logFile;
         auto toLog = [&](const QString& tag, const QString& text) {
             if (logFile) logFile->write(platform.clock->now(), tag, text);
         };
@@ -177,10 +178,10 @@ int main(int argc, char* argv[]) {
             logFile.emplace(options.stateDir);
             // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
             if (!logFile->isOpen()) std::fprintf(stderr, "%s\n", logFile->error().toUtf8().constData());
-            for (const QString& w : DirectoryWarnings({options.dir, options.stateDir})) toLog("aviso", w);
+            for (const QString& w : base::DirectoryWarnings({options.dir, options.stateDir})) toLog("aviso", w);
         }
-        const BancoIni banco = BancoIni::load(QDir(options.dir).filePath("Banco.ini"));
-        AppIni app = AppIni::load(QDir(options.dir).filePath("app.ini"));
+        const erp::BancoIni banco = erp::BancoIni::load(QDir(options.dir).filePath("Banco.ini"));
+        base::AppIni app = base::AppIni::load(QDir(options.dir).filePath("app.ini"));
         QStringList settingsLines;
         if (!app.readError().isEmpty()) settingsLines << app.readError();
         settingsLines << app.refuseControlCharacters();
@@ -191,7 +192,7 @@ int main(int argc, char* argv[]) {
         const diagnostics::CheckReport report =
             diagnostics::RunCheck(diagnostics::CheckContextFor(banco, app, platform.clock));
         if (mode == Mode::Check) {
-            for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
+            for (const QString& line : base::DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         }
         for (const QString& line : report.text()) {
             if (mode == Mode::Check) printTo(stdout, line);
@@ -199,8 +200,9 @@ int main(int argc, char* argv[]) {
         }
         if (mode == Mode::Check) return report.exitCode();
         const QString file = parser.value("diagnostics");
-        const diagnostics::BundleContents contents = diagnostics::BundleFor(
-            options.dir, options.stateDir, report, banco, app, VELORIX_VERSION, {QString::fromLatin1(TForm1::UnlockCode)});
+        const diagnostics::BundleContents contents =
+            diagnostics::BundleFor(options.dir, options.stateDir, report, banco, app, VELORIX_VERSION,
+                                   {QString::fromLatin1(TForm1::UnlockCode)});
         QString error;
         if (file.isEmpty() || !diagnostics::WriteBundle(file, contents, &error)) {
             printTo(stderr, file.isEmpty() ? QStringLiteral("--diagnostics: falta o nome do arquivo (.tar.gz)")
@@ -217,12 +219,13 @@ int main(int argc, char* argv[]) {
         QIcon icon;
         for (int size : {32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/velorix-%1.png").arg(size));
         QApplication::setWindowIcon(QIcon::fromTheme("velorix", icon));
-        auto tray = std::make_shared<gui::QtTray>();
-        Platform platform = gui::desktopPlatform(exe, restartArgs, tray);
+        auto tray = std::make_shared<platform::gui::QtTray>();
+        platform::Platform platform = platform::gui::desktopPlatform(exe, restartArgs, tray);
         TForm1 form(platform, options);
         MainWindow window(form);
         tray->setMenu(window.pmMenu());
-        QObject::connect(tray.get(), &gui::QtTray::doubleClicked, &form, [&form] { form.TrayIcon1DblClick(); });
+        QObject::connect(tray.get(), &platform::gui::QtTray::doubleClicked, &form,
+                         [&form] { form.TrayIcon1DblClick(); });
         QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
                          Qt::QueuedConnection);
         // Installed before start-up, so a signal during it also ends the program cleanly.
@@ -233,10 +236,10 @@ int main(int argc, char* argv[]) {
         return app->exec();
     }
 
-    Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
+    platform::Platform platform = platform::linux_platform::headlessPlatform(exe, restartArgs);
     // Under systemd every log-file entry goes to the journal with its priority, the activity log's
     // lines among them.
-    options.journal = mode != Mode::PrintSummary && StdoutIsJournal();
+    options.journal = mode != Mode::PrintSummary && platform::StdoutIsJournal();
     TForm1 form(platform, options);
     FILE* logOut = mode == Mode::PrintSummary ? stderr : stdout;
     if (!options.journal)

@@ -11,7 +11,7 @@
 
 struct st_mysql;
 
-namespace velorix {
+namespace velorix::store {
 
 enum class StoreParam { Server, User_Name, Database, Password, AuthPlugin, CharacterSet };
 
@@ -102,4 +102,4 @@ struct StoreAddress {
     static StoreAddress parse(const QString& server);
 };
 
-}  // namespace velorix
+}  // namespace velorix::store

@@ -9,9 +9,8 @@
 #include <QString>
 #include <utility>
 
-namespace velorix {
+namespace velorix::summary {
 
-using net::DecodeBody;
 using net::HttpError;
 
 class FormClient {
@@ -29,4 +28,4 @@ private:
     net::Session session_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::summary

@@ -27,7 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace velorix {
+namespace velorix::shell {
 
 namespace {
 
@@ -374,4 +374,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     form_.requestTermination();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -10,7 +10,7 @@
 class QMenu;
 class QAction;
 
-namespace velorix {
+namespace velorix::shell {
 
 class TForm1;
 
@@ -47,4 +47,4 @@ private:
     std::map<QObject*, std::shared_ptr<QString>> memoShown_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -19,6 +19,9 @@
 #include <functional>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::platform;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
@@ -103,7 +106,8 @@ TEST_F(StatusAfterCycles, AFailedUploadStaysInTheLogFileAndTheStatusAfterTheActi
         R"(^2026-12-10T14:32:05[+-]\d\d:\d\d \[log\] CANCELADO HTTP/1.1 500 Internal Server Error$)",
         QRegularExpression::MultilineOption)))
         << logText.toStdString();
-    EXPECT_TRUE(logText.contains(QRegularExpression(R"(\[ciclo\] modo detalhado, [0-9.]+ s: resumo OK, .*vendas FALHA)")))
+    EXPECT_TRUE(
+        logText.contains(QRegularExpression(R"(\[ciclo\] modo detalhado, [0-9.]+ s: resumo OK, .*vendas FALHA)")))
         << logText.toStdString();
 
     StatusRun s = runStatus(h.dir.path());
@@ -201,8 +205,9 @@ TEST_F(StatusAfterCycles, ARefusedSummaryMeansNothingReachedThePanel) {
     h.form->cxBtn_syncClick();
     const StatusRun s = runStatus(h.dir.path());
     EXPECT_EQ(s.exitCode, 1);
-    EXPECT_EQ(lineOf(s.out, "resumo"),
-              QStringLiteral("resumo         FALHA  desde 10/12/2026 14:32  o painel recusou o envio (resposta: \"0\")"));
+    EXPECT_EQ(
+        lineOf(s.out, "resumo"),
+        QStringLiteral("resumo         FALHA  desde 10/12/2026 14:32  o painel recusou o envio (resposta: \"0\")"));
     EXPECT_EQ(h.fakes.tray->status, TrayStatus::Error);
     // The status survives the program: a new run reads it back.
     h.form.reset();
@@ -229,8 +234,9 @@ TEST_F(StatusAfterCycles, AFailedUploadRecordsItsCauseAndWhatToDo) {
              .arg(refusedPort),
          QStringLiteral("Couldn't connect to server")},
         {"self-signed certificate", [](TForm1& f) { f.panel.caFile.clear(); },
-         QStringLiteral("o certificado do painel é de uma autoridade desconhecida deste computador: se o painel usa uma "
-                        "autoridade própria, indique o arquivo PEM dela na chave certificado_ca do app.ini"),
+         QStringLiteral(
+             "o certificado do painel é de uma autoridade desconhecida deste computador: se o painel usa uma "
+             "autoridade própria, indique o arquivo PEM dela na chave certificado_ca do app.ini"),
          QStringLiteral("self-signed certificate")},
     };
     const QString api = h.form->edt_api.Text, caFile = h.form->panel.caFile;
@@ -256,8 +262,8 @@ TEST_F(StatusAfterCycles, AFailedUploadRecordsItsCauseAndWhatToDo) {
         EXPECT_TRUE(lineOf(s.out, "resumo").contains(k.raw)) << s.out.toStdString();
         EXPECT_TRUE(s.out.contains(QString(15, ' ') + k.explanation)) << s.out.toStdString();
         EXPECT_EQ(f.StatusLines.join('\n') + '\n', s.out);
-        EXPECT_TRUE(h.fakes.tray->toolTip.startsWith(QStringLiteral("Velorix - Sincronizador\n1 envio falhou (14:32)\nresumo: ") +
-                                                     k.explanation.left(100)))
+        EXPECT_TRUE(h.fakes.tray->toolTip.startsWith(
+            QStringLiteral("Velorix - Sincronizador\n1 envio falhou (14:32)\nresumo: ") + k.explanation.left(100)))
             << h.fakes.tray->toolTip.toStdString();
         EXPECT_TRUE(readAll(h.path("log/" + QString(kStatusFileName))).contains("\"explicacao\""));
         const QString logText = readAll(h.path("log/velorix.log"));
@@ -299,8 +305,9 @@ TEST_F(StatusAfterCycles, UnderTheJournalAFailedUploadsLineHasTheErrorPriority) 
         env.remove("JOURNAL_STREAM");
         p.setProcessEnvironment(env);
         // JOURNAL_STREAM names the device and inode of the stream stdout is.
-        const QString run = journal ? QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\"")
-                                    : QStringLiteral("exec \"$0\" \"$@\"");
+        const QString run = journal
+                                ? QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\"")
+                                : QStringLiteral("exec \"$0\" \"$@\"");
         p.start("/bin/sh", {"-c", run, VELORIX_EXE, "--sync-once", "--dir", h.dir.path()});
         EXPECT_TRUE(p.waitForFinished(60000));
         return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -309,7 +316,8 @@ TEST_F(StatusAfterCycles, UnderTheJournalAFailedUploadsLineHasTheErrorPriority) 
 
     const QStringList ok = syncOnce(false);
     ASSERT_FALSE(ok.isEmpty());
-    EXPECT_TRUE(ok.last().startsWith(QStringLiteral("Sincronização concluída, modo detalhado, "))) << ok.join('\n').toStdString();
+    EXPECT_TRUE(ok.last().startsWith(QStringLiteral("Sincronização concluída, modo detalhado, ")))
+        << ok.join('\n').toStdString();
     EXPECT_TRUE(ok.last().endsWith(QStringLiteral("resumo OK"))) << ok.join('\n').toStdString();
 
     const int refused = velorix::testing::FreeLoopbackPort();

@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 using namespace velorix;
+using namespace velorix::shell;
 using velorix::testing::FormHarness;
 
 namespace {
