@@ -37,6 +37,7 @@ void SyncStatus::record(const QString& routine, const QDateTime& when, const Out
     } else {
         r.lastFailureAt = when;
         r.lastFailure = outcome.failure;
+        r.lastExplanation = outcome.explanation;
         if (!r.failingSince.isValid()) r.failingSince = when;
     }
 }
@@ -65,6 +66,7 @@ SyncStatus SyncStatus::load(const QString& path) {
         r.records = o.value("registros").toInteger();
         r.lastFailureAt = timeOf(o.value("ultima_falha"));
         r.lastFailure = o.value("falha").toString();
+        r.lastExplanation = o.value("explicacao").toString();
         r.failingSince = timeOf(o.value("falhando_desde"));
         r.lastDelivered = timeOf(o.value("ultimo_envio_completo"));
         s.routines_[it.key()] = r;
@@ -92,6 +94,7 @@ bool SyncStatus::save(const QString& path, QString* error) const {
         o["registros"] = r.records;
         o["ultima_falha"] = timeText(r.lastFailureAt);
         o["falha"] = r.lastFailure;
+        if (!r.lastExplanation.isEmpty()) o["explicacao"] = r.lastExplanation;
         o["falhando_desde"] = timeText(r.failingSince);
         if (r.lastDelivered.isValid()) o["ultimo_envio_completo"] = timeText(r.lastDelivered);
         routines[name] = o;

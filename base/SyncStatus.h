@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <map>
 #include <optional>
 
@@ -14,9 +15,18 @@ namespace velorix::base {
 
 // How one run of a routine ended.
 struct Outcome {
+    Outcome() = default;
+    Outcome(bool ok, qint64 records, QString failure = {}, std::exception_ptr cause = {})
+        : ok(ok), records(records), failure(std::move(failure)), cause(std::move(cause)) {}
+
     bool ok = true;
     qint64 records = 0;  // rows sent, registers, orders, products...
     QString failure;     // the error, when not ok
+    // The error as it was caught, for the explanation of the failure (diagnostics' ExplainFailure).
+    std::exception_ptr cause;
+    // Why it failed and what to do, in the technician's words; empty when nothing better than
+    // `failure` can be said.
+    QString explanation;
 };
 
 struct RoutineStatus {
@@ -25,6 +35,7 @@ struct RoutineStatus {
     qint64 records = 0;  // of the last success
     QDateTime lastFailureAt;
     QString lastFailure;
+    QString lastExplanation;  // of lastFailure (absent in files of earlier versions)
     // Set while the routine has failed since its last success: the first failure of the run.
     QDateTime failingSince;
     // A list with a sync period: the start of the last cycle that delivered it over a period

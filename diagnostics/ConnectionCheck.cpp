@@ -9,6 +9,7 @@ namespace velorix::diagnostics {
 
 namespace parts {
 
+// Kept beside the clock check; the certificate's explanation names the clock with it too.
 QString skewText(qint64 skew) {
     const qint64 minutes = (std::abs(skew) + 59) / 60;
     return QStringLiteral("o relógio deste computador está %1 minuto(s) %2 em relação ao painel")

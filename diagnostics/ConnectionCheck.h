@@ -4,6 +4,7 @@
 // a technician can act on. Nothing is sent to the panel but a HEAD of its root.
 
 #include "base/AppIni.h"
+#include "diagnostics/Explain.h"
 #include "erp/Conexao.h"
 #include "net/PanelSettings.h"
 #include "platform/Platform.h"
@@ -35,9 +36,6 @@ struct CheckReport {
     QStringList text() const;
 };
 
-// How far this computer's clock may be from the panel's before the check blames it.
-constexpr qint64 kClockToleranceSecs = 5 * 60;
-
 // What the check reads, taken from the settings at the moment of the call.
 struct CheckContext {
     erp::BancoIni banco;            // Banco.ini as it is on disk now
@@ -63,12 +61,6 @@ CheckContext CheckContextFor(const erp::BancoIni& banco, const base::AppIni& app
                              std::shared_ptr<platform::Clock> clock);
 
 CheckReport RunCheck(const CheckContext& context);
-
-// Why a panel certificate was refused, from OpenSSL's verification result (X509_V_ERR_HOSTNAME_MISMATCH,
-// or 0, for a name that does not match). `skewSecs`: how far the panel's clock is ahead of this computer's, when known.
-// The clock is blamed when it is more than `toleranceSecs` off.
-QString CertificateReason(long verifyResult, const QString& host, const QString& caFile,
-                          std::optional<qint64> skewSecs, qint64 toleranceSecs = kClockToleranceSecs);
 
 // The HTTP Date header ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid when it is not one.
 QDateTime ParseHttpDate(const QByteArray& value);

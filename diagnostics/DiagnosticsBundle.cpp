@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSysInfo>
@@ -22,6 +23,8 @@
 #include <curl/curl.h>
 #include <mysql.h>
 #include <openssl/crypto.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -212,6 +215,97 @@ QByteArray RedactSettings(const QByteArray& text) {
     return lines.join('\n').toUtf8();
 }
 
+namespace {
+
+// A command's output, or why there is none: the bundle is written whatever the machine lacks.
+QString commandOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(5000)) return QStringLiteral("não disponível: %1 não pôde ser executado\n").arg(program);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return QStringLiteral("não disponível: %1 não respondeu em 15 s\n").arg(program);
+    }
+    const QString out = QString::fromUtf8(p.readAll());
+    if (p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("não disponível: %1 terminou com erro\n").arg(program);
+    return out.isEmpty() ? QStringLiteral("(vazio, código de saída %1)\n").arg(p.exitCode()) : out;
+}
+
+QDateTime asnTime(const ASN1_TIME* t) {
+    struct tm tm {};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return {};
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec),
+                     Qt::UTC);
+}
+
+}  // namespace
+
+QStringList CaFileExpiry(const QString& caFile, const QDateTime& now) {
+    if (caFile.trimmed().isEmpty()) return {};
+    QStringList out{QStringLiteral("certificado_ca=%1").arg(caFile)};
+    bool found = false;
+    const QByteArray pem = readFile(caFile, &found);
+    if (!found) return out << QStringLiteral("  não pôde ser lido: confira o caminho e as permissões");
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
+    int count = 0;
+    while (bio) {
+        std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
+                                                         &X509_free);
+        if (!cert) break;
+        ++count;
+        char subject[512] = {0};
+        X509_NAME_oneline(X509_get_subject_name(cert.get()), subject, sizeof subject - 1);
+        const QDateTime until = asnTime(X509_get0_notAfter(cert.get()));
+        const QString state = !until.isValid()     ? QStringLiteral("validade ilegível")
+                              : until < now         ? QStringLiteral("VENCIDO")
+                              : until < now.addDays(30) ? QStringLiteral("vence em menos de 30 dias")
+                                                        : QStringLiteral("válido");
+        out << QStringLiteral("  %1: válido até %2 (%3)")
+                   .arg(QString::fromUtf8(subject), until.toString(QStringLiteral("dd/MM/yyyy HH:mm 'UTC'")), state);
+    }
+    if (count == 0)
+        out << QStringLiteral("  nenhum certificado PEM no arquivo: confira se é o arquivo da autoridade do painel");
+    return out;
+}
+
+void CollectSystemState(BundleContents& c, const base::AppIni& app) {
+    const QString unit = QString::fromLatin1(kUnitName);
+    c.journal = commandOutput(QStringLiteral("journalctl"),
+                              {"--user", "-u", unit, "-n", "500", "--no-pager", "-o", "short-iso"});
+    c.unitState = commandOutput(QStringLiteral("systemctl"),
+                                {"--user", "show", unit, "--no-pager",
+                                 "-p", "LoadState,ActiveState,SubState,UnitFileState,Result,NRestarts,"
+                                       "ExecMainStatus,ExecMainStartTimestamp,FragmentPath"});
+    c.environment.clear();
+    for (const QString& v : net::ProxyVariables() + QStringList{"no_proxy", "NO_PROXY"}) {
+        const QByteArray name = v.toLatin1();
+        if (!qEnvironmentVariableIsSet(name.constData())) continue;
+        c.environment << v + "=" + net::MaskUrlPassword(qEnvironmentVariable(name.constData()));
+    }
+    if (c.environment.isEmpty()) c.environment << QStringLiteral("nenhuma variável de proxy no ambiente");
+    c.environment << QStringLiteral("proxy (app.ini)=%1")
+                         .arg(app.proxy.trimmed().isEmpty() ? QStringLiteral("(vazio: conexão direta)")
+                                                            : net::MaskUrlPassword(app.proxy.trimmed()));
+    c.environment << CaFileExpiry(app.certificado_ca, QDateTime::currentDateTimeUtc());
+}
+
+BundleContents BundleFor(const QString& settingsDir, const QString& stateDir, const CheckReport& report,
+                         const erp::BancoIni& banco, const base::AppIni& app, const QString& programVersion,
+                         const QStringList& more) {
+    BundleContents c;
+    c.settingsDir = settingsDir;
+    c.stateDir = stateDir;
+    c.checkOutput = report.text();
+    c.checkExitCode = report.exitCode();
+    c.versions = Versions(programVersion);
+    c.secrets = BundleSecrets(report, banco, app, more);
+    CollectSystemState(c, app);
+    return c;
+}
+
 bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
     const QDateTime now = QDateTime::currentDateTime();
     const time_t mtime = static_cast<time_t>(now.toSecsSinceEpoch());
@@ -224,6 +318,9 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
         {"verificacao.txt",
          clean((c.checkOutput.join('\n') + QStringLiteral("\nCódigo de saída: %1\n").arg(c.checkExitCode)).toUtf8())});
     entries.append({"versoes.txt", (c.versions.join('\n') + '\n').toUtf8()});
+    if (!c.journal.isEmpty()) entries.append({"journal.txt", clean(c.journal.toUtf8())});
+    if (!c.unitState.isEmpty()) entries.append({"servico.txt", clean(c.unitState.toUtf8())});
+    if (!c.environment.isEmpty()) entries.append({"ambiente.txt", clean((c.environment.join('\n') + '\n').toUtf8())});
     QStringList missing;
     for (const char* name : {"Banco.ini", "app.ini"}) {
         bool found = false;

@@ -22,7 +22,25 @@ struct BundleContents {
     // Texts removed wherever they stand on their own (passwords, the store's credentials, the
     // unlock code); the settings files' secret keys are emptied whatever this holds.
     QStringList secrets;
+    // The service and its surroundings (SystemState): the journal's last lines of the user unit,
+    // the unit's state, the proxy variables and the expiry of the certificado_ca file.
+    QString journal;
+    QString unitState;
+    QStringList environment;
 };
+
+// The name of the user unit the package installs.
+inline constexpr const char* kUnitName = "velorix";
+
+// What the bundle tells of the service and the surroundings into `c`: the last 500 lines the
+// journal keeps of the user unit and its state (each "não disponível: ..." where there is no
+// journal or no user manager), the proxy variables of the environment with their passwords masked,
+// and each certificate of app.ini's certificado_ca with its expiry.
+void CollectSystemState(BundleContents& c, const base::AppIni& app);
+
+// "certificado_ca=FILE" then, per certificate in it, its subject and its last valid day (or why
+// it cannot be read); nothing when the key is empty.
+QStringList CaFileExpiry(const QString& caFile, const QDateTime& now);
 
 // "Velorix 6.0.2.0", the system, Qt, the Firebird client, libcurl, OpenSSL, the MariaDB client.
 QStringList Versions(const QString& programVersion);
@@ -46,6 +64,13 @@ QString ScrubText(const QString& text, const QStringList& secrets);
 // naming a password, a user or a database of the store, and the password inside the proxy URL.
 // Comments, order and every other line are kept as they are.
 QByteArray RedactSettings(const QByteArray& text);
+
+// Everything the bundle holds for the settings in `settingsDir` and the state in `stateDir`: the
+// check's lines and exit status, the versions, every secret to take out (`more` besides) and the
+// system state.
+BundleContents BundleFor(const QString& settingsDir, const QString& stateDir, const CheckReport& report,
+                         const erp::BancoIni& banco, const base::AppIni& app, const QString& programVersion,
+                         const QStringList& more);
 
 // Writes the archive to `file` (replaced whole, never left half written). False with `error` set
 // when it cannot.

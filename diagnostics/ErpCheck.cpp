@@ -3,6 +3,8 @@
 
 #include "erp/Empresa.h"
 
+#include <optional>
+
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -15,20 +17,24 @@ namespace velorix::diagnostics::parts {
 namespace {
 
 // Name resolution and a TCP connection to the ERP server, each bounded: the database client
-// itself waits minutes for a server that does not answer. Empty when the port accepts.
-QString reachTcp(const QString& host, const QString& port, long timeoutMs) {
+// itself waits minutes for a server that does not answer. Nothing when the port accepts.
+std::optional<Failure> reachTcp(const erp::BancoIni& b, long timeoutMs) {
+    Failure f;
+    f.part = FailurePart::Erp;
+    f.opening = true;
+    f.banco = b;
+    f.timeoutMs = timeoutMs;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(host.toUtf8().constData(), port.toUtf8().constData(), &hints, &found);
+    const int rc = ::getaddrinfo(b.ip.toUtf8().constData(), b.port.toUtf8().constData(), &hints, &found);
     if (rc != 0) {
-        return QStringLiteral(
-                   "o nome do servidor do ERP \"%1\" não foi encontrado (%2): confira IP no Banco.ini "
-                   "e a rede deste computador")
-            .arg(host, QString::fromLocal8Bit(::gai_strerror(rc)));
+        f.erpStep = ErpStep::Resolve;
+        f.error = QString::fromLocal8Bit(::gai_strerror(rc));
+        return f;
     }
-    QString why;
+    int last = 0;
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
@@ -49,66 +55,43 @@ QString reachTcp(const QString& host, const QString& port, long timeoutMs) {
         ::close(fd);
         if (err == 0) {
             ::freeaddrinfo(found);
-            return {};
+            return std::nullopt;
         }
-        if (err == ECONNREFUSED) {
-            why = QStringLiteral(
-                      "o servidor do ERP %1 recusou a conexão na porta %2: verifique se o Firebird está "
-                      "rodando nele e se PORT no Banco.ini é a porta dele")
-                      .arg(host, port);
-        } else if (err == ETIMEDOUT) {
-            why = QStringLiteral(
-                      "o servidor do ERP %1 não respondeu na porta %2 em %3 s: verifique se ele está ligado "
-                      "e se o firewall libera a porta")
-                      .arg(host, port, seconds(timeoutMs));
-        } else {
-            why = QStringLiteral("sem conexão com o servidor do ERP %1 na porta %2 (%3): verifique a rede")
-                      .arg(host, port, QString::fromLocal8Bit(std::strerror(err)));
-        }
+        last = err;
     }
     ::freeaddrinfo(found);
-    return why.isEmpty() ? QStringLiteral("sem conexão com o servidor do ERP %1").arg(host) : why;
-}
-
-QString erpOpenFailure(const erp::BancoIni& b, const QString& error) {
-    const QString e = error.toLower();
-    QString hint;
-    if (e.contains("user name and password") || e.contains("login"))
-        hint = QStringLiteral("usuário ou senha (USER e PASS do Banco.ini) recusados pelo servidor do ERP");
-    else if (e.contains("i/o error") || e.contains("no such file") || e.contains("not a valid database"))
-        hint = QStringLiteral(
-                   "o banco \"%1\" não foi encontrado: confira Path no Banco.ini (o caminho como o "
-                   "servidor do ERP o vê)")
-                   .arg(b.path);
-    else if (e.contains("driver") && e.contains("not available"))
-        hint = QStringLiteral("o driver Firebird do Qt (libqt6sql6-ibase) não está instalado");
-    else
-        hint = QStringLiteral("o banco do ERP não abriu");
-    return hint + QStringLiteral(" (Firebird: %1)").arg(error.simplified());
+    f.erpStep = last == ECONNREFUSED ? ErpStep::Refused : last == ETIMEDOUT ? ErpStep::Timeout : ErpStep::Network;
+    if (last != 0) f.error = QString::fromLocal8Bit(std::strerror(last));
+    return f;
 }
 
 }  // namespace
 
 CheckLine checkErp(const CheckContext& c, erp::Conexao& con) {
     const erp::BancoIni& b = c.banco;
-    if (!b.readError.isEmpty()) {
-        return fail(
-            kErp,
-            QStringLiteral("o Banco.ini não pôde ser lido (%1): confira o arquivo e suas permissões").arg(b.readError));
-    }
-    if (b.path.trimmed().isEmpty()) {
-        return fail(kErp, QStringLiteral("o Banco.ini não diz onde está o banco (chave Path vazia): indique o arquivo "
-                                         "do banco do ERP"));
-    }
+    Failure f;
+    f.part = FailurePart::Erp;
+    f.opening = true;
+    f.banco = b;
+    // Banco.ini unreadable, missing (or its folder), or without Path: said before any connection.
+    if (!b.readError.isEmpty()) return fail(kErp, ExplainFailure(f) + QStringLiteral(" (%1)").arg(b.readError));
+    if (!b.missingError.isEmpty() || b.path.trimmed().isEmpty()) return fail(kErp, ExplainFailure(f));
     bool numericPort = false;
     b.port.toUInt(&numericPort);
     if (!b.ip.isEmpty() && numericPort) {
-        const QString why = reachTcp(b.ip, b.port, c.erpConnectMs);
-        if (!why.isEmpty()) return fail(kErp, why);
+        if (const std::optional<Failure> tcp = reachTcp(b, c.erpConnectMs)) {
+            const QString why = ExplainFailure(*tcp);
+            return fail(kErp, tcp->error.isEmpty() || tcp->erpStep == ErpStep::Timeout
+                                  ? why
+                                  : why + QStringLiteral(" (%1)").arg(tcp->error));
+        }
     }
     con.setParams(b);
     QString error;
-    if (!con.open(&error)) return fail(kErp, erpOpenFailure(b, error));
+    if (!con.open(&error)) {
+        f.error = error.simplified();
+        return fail(kErp, ExplainFailure(f) + QStringLiteral(" (Firebird: %1)").arg(f.error));
+    }
     std::optional<erp::Empresa> empresa;
     try {
         empresa = erp::LerEmpresa(con.database());

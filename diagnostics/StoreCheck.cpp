@@ -18,35 +18,16 @@ CheckLine checkStore(const CheckContext& c, store::StoreConnection* prepared) {
     try {
         s.open();
     } catch (const std::exception& e) {
-        const QString msg = s.redacted(QString::fromUtf8(e.what()).simplified());
-        const QString m = msg.toLower();
-        QString hint;
+        Failure f;
+        f.part = FailurePart::Store;
+        f.opening = true;
+        f.error = s.redacted(QString::fromUtf8(e.what()).simplified());
+        f.server = server;
+        f.hasUser = hasUser;
         // The refusals of the login method and of TLS already say the cause and what to do.
-        if (const auto* se = dynamic_cast<const store::StoreError*>(&e); se && se->explained()) return fail(kLoja, msg);
-        if (m.contains("access denied"))
-            hint = hasUser ? QStringLiteral(
-                                 "usuário ou senha da loja recusados pelo servidor %1: confira as "
-                                 "credenciais da loja no ERP (tabela config)")
-                                 .arg(server)
-                           : QStringLiteral(
-                                 "o ERP não tem o usuário da loja (config.catalogo_user vazio ou "
-                                 "ilegível): cadastre as credenciais da loja no ERP");
-        else if (m.contains("unknown database"))
-            hint =
-                QStringLiteral("o banco da loja não existe no servidor %1: confira catalogo_base no ERP").arg(server);
-        else if (m.contains("unknown") && m.contains("host"))
-            hint = QStringLiteral(
-                       "o nome do servidor da loja %1 não foi encontrado: confira catalogo_servidor no "
-                       "app.ini e a internet")
-                       .arg(server);
-        else if (m.contains("invalid") && m.contains("address"))
-            hint = QStringLiteral("o endereço do servidor da loja é inválido: confira catalogo_servidor no app.ini");
-        else
-            hint = QStringLiteral(
-                       "sem conexão com o servidor da loja %1: verifique se ele está no ar, a internet e o "
-                       "firewall (porta do MySQL)")
-                       .arg(server);
-        return fail(kLoja, hint + QStringLiteral(" (%1)").arg(msg));
+        if (const auto* se = dynamic_cast<const store::StoreError*>(&e); se && se->explained())
+            return fail(kLoja, f.error);
+        return fail(kLoja, ExplainFailure(f) + QStringLiteral(" (%1)").arg(f.error));
     }
     if (const auto refused = s.probeTable(QStringLiteral("produto_estoque"))) {
         const QString& msg = refused->message;

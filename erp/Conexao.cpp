@@ -14,6 +14,7 @@ namespace velorix::erp {
 BancoIni BancoIni::load(const QString& iniPath) {
     const base::IniFile ini = base::IniFile::load(iniPath);
     BancoIni b;
+    b.file = iniPath;
     b.user = ini.readString("BD", "USER", b.user);
     b.pass = ini.readString("BD", "PASS", b.pass);
     b.port = ini.readString("BD", "PORT", b.port);

@@ -18,6 +18,8 @@ struct BancoIni {
     // Set when there is no Banco.ini at all (a first start): where it is expected and where the
     // commented example is.
     QString missingError;
+    // Where it was read from.
+    QString file;
 
     static BancoIni load(const QString& iniPath);
     // The message for a Banco.ini that does not exist at `iniPath`.

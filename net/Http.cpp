@@ -174,6 +174,36 @@ void applyCommon(CURL* curl, const Request& r, const QString& url, HeldStrings& 
     applyTls(curl, r, held);
 }
 
+ProbeFailure failureOf(CURLcode rc, long connectCode) {
+    switch (rc) {
+        case CURLE_OK: return ProbeFailure::None;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL: return ProbeFailure::BadAddress;
+        case CURLE_COULDNT_RESOLVE_HOST: return ProbeFailure::Resolve;
+        case CURLE_COULDNT_RESOLVE_PROXY: return ProbeFailure::ResolveProxy;
+        case CURLE_COULDNT_CONNECT: return ProbeFailure::Connect;
+        case CURLE_OPERATION_TIMEDOUT: return ProbeFailure::Timeout;
+        case CURLE_PROXY: return ProbeFailure::Proxy;
+        case CURLE_SSL_CONNECT_ERROR: return ProbeFailure::TlsHandshake;
+        case CURLE_PEER_FAILED_VERIFICATION: return ProbeFailure::Certificate;
+        case CURLE_SSL_CACERT_BADFILE: return ProbeFailure::CaFile;
+        default: break;
+    }
+    // A tunnel the proxy answered with anything but 200.
+    if (connectCode != 0 && connectCode != 200) return ProbeFailure::Proxy;
+    return ProbeFailure::Other;
+}
+
+// The error of a failed request, with what its explanation reads.
+HttpError requestError(const std::string& message, const Request& r, ProbeFailure step, long timeoutMs = 0) {
+    HttpError e(message);
+    e.step = step;
+    e.url = r.url;
+    e.proxy = r.proxy;
+    e.timeoutMs = timeoutMs;
+    return e;
+}
+
 Answer perform(CURL* curl, const Request& r) {
     if (!curl) throw HttpError("HTTP client could not be created");
     if (r.url.trimmed().isEmpty()) throw HttpError("URL is empty");
@@ -230,11 +260,22 @@ Answer perform(CURL* curl, const Request& r) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 
     if (idle.expired) {
-        throw HttpError("Read timed out (" + std::to_string(r.limits.idleMs) + " ms without data)");
+        throw requestError("Read timed out (" + std::to_string(r.limits.idleMs) + " ms without data)", r,
+                           ProbeFailure::Timeout, r.limits.idleMs);
     }
-    if (rc == CURLE_WRITE_ERROR) throw HttpError(kAnswerTooLarge);
+    if (rc == CURLE_WRITE_ERROR) throw requestError(kAnswerTooLarge, r, ProbeFailure::Other);
     if (rc != CURLE_OK) {
-        throw HttpError(failureMessage(curl, rc, r, QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc))));
+        long tunnel = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+        curl_off_t connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        const ProbeFailure step = failureOf(rc, tunnel);
+        HttpError e = requestError(
+            failureMessage(curl, rc, r, QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc))), r, step,
+            step != ProbeFailure::Timeout ? 0 : connected == 0 && r.limits.connectMs > 0 ? r.limits.connectMs
+                                                                                         : r.limits.totalMs);
+        curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &e.verifyResult);
+        throw e;
     }
 
     Answer a;
@@ -245,7 +286,12 @@ Answer perform(CURL* curl, const Request& r) {
     a.text = DecodeBody(body, ctype ? QByteArray(ctype) : QByteArray());
     if (a.status < 200 || a.status > 299) {
         const QByteArray line = statusLine.isEmpty() ? "HTTP status " + QByteArray::number(a.status) : statusLine;
-        throw HttpError(line.toStdString(), true, std::move(a.text));
+        HttpError e(line.toStdString(), true, std::move(a.text));
+        e.step = ProbeFailure::None;
+        e.status = a.status;
+        e.url = r.url;
+        e.proxy = r.proxy;
+        throw e;
     }
     return a;
 }
@@ -287,26 +333,6 @@ size_t collectDate(char* ptr, size_t size, size_t n, void* user) {
         *static_cast<QByteArray*>(user) = line.mid(5).trimmed();
     }
     return size * n;
-}
-
-ProbeFailure failureOf(CURLcode rc, long connectCode) {
-    switch (rc) {
-        case CURLE_OK: return ProbeFailure::None;
-        case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL: return ProbeFailure::BadAddress;
-        case CURLE_COULDNT_RESOLVE_HOST: return ProbeFailure::Resolve;
-        case CURLE_COULDNT_RESOLVE_PROXY: return ProbeFailure::ResolveProxy;
-        case CURLE_COULDNT_CONNECT: return ProbeFailure::Connect;
-        case CURLE_OPERATION_TIMEDOUT: return ProbeFailure::Timeout;
-        case CURLE_PROXY: return ProbeFailure::Proxy;
-        case CURLE_SSL_CONNECT_ERROR: return ProbeFailure::TlsHandshake;
-        case CURLE_PEER_FAILED_VERIFICATION: return ProbeFailure::Certificate;
-        case CURLE_SSL_CACERT_BADFILE: return ProbeFailure::CaFile;
-        default: break;
-    }
-    // A tunnel the proxy answered with anything but 200.
-    if (connectCode != 0 && connectCode != 200) return ProbeFailure::Proxy;
-    return ProbeFailure::Other;
 }
 
 }  // namespace

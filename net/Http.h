@@ -62,6 +62,21 @@ struct Answer {
     QString text;           // the body, decoded by the charset the answer declares (UTF-8 when none)
 };
 
+// How a probe of a server ended, by the step that failed.
+enum class ProbeFailure {
+    None,          // the server answered (whatever its status)
+    BadAddress,    // not an http or https address
+    Resolve,       // the server's name was not found
+    ResolveProxy,  // the proxy's name was not found
+    Connect,       // no TCP connection (refused, no route)
+    Proxy,         // the proxy refused or failed the tunnel
+    Timeout,       // no answer within the limits
+    TlsHandshake,  // the TLS handshake failed (no TLS on that port, no common version)
+    Certificate,   // the server's certificate was not accepted: see verifyResult
+    CaFile,        // the CA file could not be read
+    Other
+};
+
 // A failed request. For an answer whose status is not 2xx, what() is its status line and
 // statusFailure() is true; otherwise what() is the transport's message.
 class HttpError : public std::runtime_error {
@@ -71,6 +86,16 @@ public:
     bool statusFailure() const { return statusFailure_; }
     // The body of a non-2xx answer, decoded as text.
     const QString& body() const { return body_; }
+
+    // What the explanation of the failure reads: the step that failed (None for an answer with a
+    // failing status), OpenSSL's verdict on the certificate, the answer's status, and the request
+    // as it was made.
+    ProbeFailure step = ProbeFailure::Other;
+    long verifyResult = 0;
+    long status = 0;
+    QString url;
+    ProxyRoute proxy;
+    long timeoutMs = 0;  // the limit that ran out, for a Timeout
 
 private:
     bool statusFailure_;
@@ -94,21 +119,6 @@ public:
 
 private:
     CURL* curl_ = nullptr;
-};
-
-// How a probe of a server ended, by the step that failed.
-enum class ProbeFailure {
-    None,          // the server answered (whatever its status)
-    BadAddress,    // not an http or https address
-    Resolve,       // the server's name was not found
-    ResolveProxy,  // the proxy's name was not found
-    Connect,       // no TCP connection (refused, no route)
-    Proxy,         // the proxy refused or failed the tunnel
-    Timeout,       // no answer within the limits
-    TlsHandshake,  // the TLS handshake failed (no TLS on that port, no common version)
-    Certificate,   // the server's certificate was not accepted: see verifyResult
-    CaFile,        // the CA file could not be read
-    Other
 };
 
 struct ProbeResult {

@@ -133,6 +133,14 @@ public:
     virtual void stopping() = 0;
 };
 
+// Where the user wants a file written (the diagnostics archive): a save dialog on the desktop.
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    // The file to write, `suggested` proposed; empty when the user gave up, or where there is no display.
+    virtual QString saveFileName(const QString& title, const QString& suggested, const QString& filter) = 0;
+};
+
 // All services together, as the window and the routines receive them.
 struct Platform {
     std::shared_ptr<Clock> clock;
@@ -148,6 +156,7 @@ struct Platform {
     std::shared_ptr<SystemInfo> systemInfo;
     std::shared_ptr<Sound> sound;
     std::shared_ptr<InstanceChannel> instanceChannel;
+    std::shared_ptr<FilePicker> filePicker;
 };
 
 }  // namespace velorix::platform

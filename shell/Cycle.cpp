@@ -4,6 +4,7 @@
 #include "shell/Routines.h"
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace velorix::shell {
@@ -54,9 +55,12 @@ public:
         }
         f.syncStatus.setLastCycle(record);
         const double seconds = double(run.timer.elapsed()) / 1000.0;
-        f.logFile("ciclo", QStringLiteral("modo %1, %2 s: %3")
-                               .arg(run.mode, QString::number(seconds, 'f', 1),
-                                    parts.isEmpty() ? QStringLiteral("nada enviado") : parts.join(", ")));
+        const QString line = QStringLiteral("modo %1, %2 s: %3")
+                                 .arg(run.mode, QString::number(seconds, 'f', 1),
+                                      parts.isEmpty() ? QStringLiteral("nada enviado") : parts.join(", "));
+        f.logFile("ciclo", line);
+        f.cycleSummary = (record.failed.isEmpty() ? QStringLiteral("Sincronização concluída, ")
+                                                  : QStringLiteral("Sincronização com falhas, ")) + line;
         f.publishStatus();
     }
     QString mode() const { return f.chkEstoqueGeral.Checked ? QStringLiteral("resumo") : QStringLiteral("detalhado"); }
@@ -70,6 +74,8 @@ void TForm1::cxBtn_syncClick() {
     // 1. offline: a silent end (the log file alone says why nothing happened)
     if (!platform_.connectivity->isOnline()) {
         logFile("ciclo", QStringLiteral("computador sem conexão com a rede: ciclo não executado"));
+        cycleSummary = QStringLiteral("Sincronização não executada: este computador está sem conexão com a rede "
+                                      "(verifique o cabo ou o Wi-Fi)");
         return;
     }
     CycleScope scope(*this);
@@ -170,7 +176,10 @@ void TForm1::logCatchUp(const QString& list, const PeriodStart& due) {
 void TForm1::buildDocument() {
     json = GerarJSON();
     if (!json.isEmpty()) documentBuilt_ = true;
-    if (json.isEmpty()) recordOutcome("resumo", {false, 0, QStringLiteral("Falha ao criar o resumo: ") + buildError_});
+    if (json.isEmpty()) {
+        recordOutcome("resumo", {false, 0, QStringLiteral("Falha ao criar o resumo: ") + buildError_,
+                                 std::make_exception_ptr(std::runtime_error(buildError_.toStdString()))});
+    }
     Memo1.Text = json;
 }
 

@@ -5,7 +5,9 @@
 #include "base/PrivateFiles.h"
 #include "base/StatePaths.h"
 #include "base/VisibleText.h"
+#include "diagnostics/Explain.h"
 #include "erp/Empresa.h"
+#include "platform/Journal.h"
 #include "platform/LogFile.h"
 #include "shell/Status.h"
 #include "summary/FormClient.h"
@@ -79,6 +81,7 @@ QString TForm1::statusFilePath() const {
 
 void TForm1::logFile(const QString& tag, const QString& text) {
     if (logFile_) logFile_->write(platform_.clock->now(), tag, text);
+    if (options_.journal) platform::WriteJournal(tag, text);
 }
 
 void TForm1::showError(const QString& text) {
@@ -91,7 +94,27 @@ void TForm1::balloon(const QString& text) {
     platform_.tray->showBalloon("Integrador", text);
 }
 
-void TForm1::recordOutcome(const QString& routine, const base::Outcome& outcome) {
+QString TForm1::explainFailure(const QString& routine, const base::Outcome& o) const {
+    // Without the error caught, the routine's own text is all there is (the panel's refusal).
+    if (o.ok || !o.cause) return {};
+    const bool store = routine == QLatin1String("pedidos") || routine == QLatin1String("estoque");
+    const QString key = routine == QLatin1String("resumo") ? QStringLiteral("api") : QStringLiteral("novoenvio");
+    diagnostics::Failure f = diagnostics::FailureOf(o.cause, Conexao_.params(), key, panel.caFile);
+    if (store && f.part == diagnostics::FailurePart::Store)
+        f.server = ConexaoCATALOGO.param(store::StoreParam::Server).value_or(QString());
+    const QString why = diagnostics::ExplainFailure(f);
+    return why == o.failure ? QString() : why;
+}
+
+void TForm1::recordOutcome(const QString& routine, const base::Outcome& given) {
+    base::Outcome outcome = given;
+    if (!outcome.ok) {
+        // The failure with its explanation, where the journal's error priority finds it.
+        outcome.explanation = explainFailure(routine, outcome);
+        logFile("falha", routine + ": " +
+                             (outcome.explanation.isEmpty() ? outcome.failure
+                                                            : outcome.explanation + " (" + outcome.failure + ")"));
+    }
     syncStatus.record(routine, platform_.clock->now(), outcome);
     if (cycle_) {
         cycle_->outcomes.append({routine, outcome});
@@ -153,6 +176,13 @@ void TForm1::FormCreate() {
     if (!Conexao_.open(&error)) {
         log("Falha ao conectar Banco Local");
         log(error);
+        // The log file (and the journal's error priority) gets why, and what to do.
+        diagnostics::Failure why;
+        why.part = diagnostics::FailurePart::Erp;
+        why.error = error.simplified();
+        why.opening = true;
+        why.banco = Conexao_.params();
+        logFile("falha", QStringLiteral("ERP: %1 (%2)").arg(diagnostics::ExplainFailure(why), why.error));
     } else {
         // The detail uploads need the CNPJ before the window is ever shown.
         try {

@@ -47,6 +47,8 @@ struct FormOptions {
     QString dir;             // directory of Banco.ini and app.ini
     QString executablePath;  // the program file (version label, autostart, restart)
     QString stateDir;        // the log files and the status file (StateDirectory); empty: none written
+    // Standard output is the journal: every log-file entry goes there too, with its priority.
+    bool journal = false;
 };
 
 class TForm1 : public QObject {
@@ -166,8 +168,11 @@ public:
     // Writes one entry to the log file (when there is one); the activity log's lines go there by
     // themselves.
     void logFile(const QString& tag, const QString& text);
-    // The outcome of one routine: kept in the status, and in the cycle running now.
+    // The outcome of one routine: kept in the status, and in the cycle running now; a failure with
+    // its explanation, also in the log file.
     void recordOutcome(const QString& routine, const base::Outcome& outcome);
+    // Why a routine failed and what to do (diagnostics' ExplainFailure); empty when its text says all.
+    QString explainFailure(const QString& routine, const base::Outcome& outcome) const;
     base::SyncStatus syncStatus;
     // The Status tab: the same lines `velorix --status` prints.
     QStringList StatusLines;
@@ -182,6 +187,11 @@ public:
     diagnostics::CheckReport btnTestarConexoesClick();
     TButton btnTestarConexoes{{}, QStringLiteral("Testar conexões")};
     QStringList CheckLines;  // the latest check's lines
+    QList<diagnostics::CheckLine> CheckResults;  // the same, each with its verdict, for the window's marks
+    // Asks where to write the diagnostics archive (the save dialog) and writes it there, with the
+    // check run now; its outcome goes to the activity log. False when nothing was written.
+    bool btnGerarDiagnosticoClick();
+    TButton btnGerarDiagnostico{{}, QStringLiteral("Gerar diagnóstico…")};
 
     // ---- the activity log
     void log(const QString& line);
@@ -259,6 +269,8 @@ public:
     QString json;
     // Whether the last summary upload was accepted (the one-shot command line reports it).
     bool lastUploadAccepted = false;
+    // The last cycle in one line: how it ended, its mode, time and routines (--sync-once ends with it).
+    QString cycleSummary;
 
     // unit variables loaded by abreConfig
     QString email, ligado, tempo, api, api2;

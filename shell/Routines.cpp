@@ -112,7 +112,7 @@ void storeWork(TForm1& form, const QString& routine, F&& work) {
     try {
         if (const std::optional<base::Outcome> o = work()) form.recordOutcome(routine, *o);
     } catch (const std::exception& e) {
-        form.recordOutcome(routine, {false, 0, QString::fromUtf8(e.what())});
+        form.recordOutcome(routine, {false, 0, QString::fromUtf8(e.what()), std::current_exception()});
         throw;
     }
 }

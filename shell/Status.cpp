@@ -11,9 +11,9 @@ const QString kStore[] = {QStringLiteral("pedidos"), QStringLiteral("estoque")};
 
 QString when(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
-QString oneLine(QString text) {
+QString oneLine(QString text, qsizetype max = 160) {
     text = text.simplified();
-    if (text.size() > 160) text = text.left(160) + QStringLiteral("...");
+    if (text.size() > max) text = text.left(max) + QStringLiteral("...");
     return text;
 }
 
@@ -51,6 +51,9 @@ QStringList StatusReport(const base::SyncStatus& status, const QString& logPath)
                 line += QStringLiteral("  %1 %2").arg(r->records).arg(r->records == 1 ? "registro" : "registros");
         }
         out << line.trimmed();
+        // Why, and what to do, under the routine's line.
+        if (r && r->failing() && !r->lastExplanation.isEmpty())
+            out << QString(15, QLatin1Char(' ')) + r->lastExplanation.simplified();
     }
     if (const auto& c = status.lastCycle()) {
         out << QStringLiteral("Último ciclo: %1, modo %2, %3")
@@ -86,10 +89,21 @@ QString TrayToolTip(const base::SyncStatus& status) {
     const QDateTime t = latest(status);
     if (!t.isValid()) return title;
     const QString hora = t.toString(QStringLiteral("HH:mm"));
-    const qsizetype n = FailedNow(status).size();
+    const QStringList failed = FailedNow(status);
+    const qsizetype n = failed.size();
     if (n == 0) return title + QStringLiteral("\nSincronizado às %1").arg(hora);
-    if (n == 1) return title + QStringLiteral("\n1 envio falhou (%1)").arg(hora);
-    return title + QStringLiteral("\n%1 envios falharam (%2)").arg(n).arg(hora);
+    QString tip = n == 1 ? title + QStringLiteral("\n1 envio falhou (%1)").arg(hora)
+                         : title + QStringLiteral("\n%1 envios falharam (%2)").arg(n).arg(hora);
+    // The first failure's explanation, the summary's before the others (nothing reached the panel).
+    QStringList order = failed;
+    if (order.removeAll(QStringLiteral("resumo")) > 0) order.prepend(QStringLiteral("resumo"));
+    for (const QString& name : order) {
+        if (const base::RoutineStatus* r = status.routine(name); r && !r->lastExplanation.isEmpty()) {
+            tip += "\n" + base::VisibleText(name + ": " + oneLine(r->lastExplanation, 300));
+            break;
+        }
+    }
+    return tip;
 }
 
 platform::TrayStatus TrayState(const base::SyncStatus& status) {

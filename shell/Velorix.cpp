@@ -9,6 +9,7 @@
 #include "shell/Status.h"
 #include "shell/WorkingHours.h"
 #include "platform/gui/QtPlatform.h"
+#include "platform/Journal.h"
 #include "platform/LogFile.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shell/Principal.h"
@@ -154,7 +155,8 @@ int main(int argc, char* argv[]) {
         auto toLog = [&](const QString& tag, const QString& text) {
             if (logFile) logFile->write(platform.clock->now(), tag, text);
         };
-        if (!options.stateDir.isEmpty()) {
+        // A --dir that names no folder is reported by the check, not made by its log.
+        if (!options.stateDir.isEmpty() && QFileInfo(options.dir).isDir()) {
             logFile.emplace(options.stateDir);
             // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
             if (!logFile->isOpen()) std::fprintf(stderr, "%s\n", logFile->error().toUtf8().constData());
@@ -180,13 +182,9 @@ int main(int argc, char* argv[]) {
         }
         if (mode == Mode::Check) return report.exitCode();
         const QString file = parser.value("diagnostics");
-        diagnostics::BundleContents contents;
-        contents.settingsDir = options.dir;
-        contents.stateDir = options.stateDir;
-        contents.checkOutput = report.text();
-        contents.checkExitCode = report.exitCode();
-        contents.versions = diagnostics::Versions(VELORIX_VERSION);
-        contents.secrets = diagnostics::BundleSecrets(report, banco, app, {QString::fromLatin1(TForm1::UnlockCode)});
+        const diagnostics::BundleContents contents =
+            diagnostics::BundleFor(options.dir, options.stateDir, report, banco, app, VELORIX_VERSION,
+                                   {QString::fromLatin1(TForm1::UnlockCode)});
         QString error;
         if (file.isEmpty() || !diagnostics::WriteBundle(file, contents, &error)) {
             printTo(stderr, file.isEmpty() ? QStringLiteral("--diagnostics: falta o nome do arquivo (.tar.gz)")
@@ -228,9 +226,13 @@ int main(int argc, char* argv[]) {
         platform::linux_platform::headlessPlatform(exe, restartArgs, mode == Mode::Headless ? notifier : nullptr);
     // Before the log file, the status file and the ERP: a refused copy leaves the running one's alone.
     if (!TakeInstanceLock(platform, false)) return exit_status::AlreadyRunning;
+    // Under systemd every log-file entry goes to the journal with its priority, the activity log's
+    // lines among them.
+    options.journal = mode != Mode::PrintSummary && platform::StdoutIsJournal();
     TForm1 form(platform, options);
     FILE* logOut = mode == Mode::PrintSummary ? stderr : stdout;
-    QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
+    if (!options.journal)
+        QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
     if (mode == Mode::Headless) quitOnSignals();
     if (mode == Mode::Headless && parser.isSet("trace-countdown")) {
         QObject::connect(&form, &TForm1::stateChanged, [&form, shown = QString()]() mutable {
@@ -245,6 +247,8 @@ int main(int argc, char* argv[]) {
         case Mode::SyncOnce:
             if (parser.isSet("full-history")) form.chkPeriodo.Checked = true;
             form.guarded([&form] { form.cxBtn_syncClick(); });
+            // The journal has the cycle's own entry already.
+            if (!options.journal && !form.cycleSummary.isEmpty()) printTo(stdout, form.cycleSummary);
             return form.lastUploadAccepted ? 0 : 1;
         case Mode::PrintSummary: {
             // A failed build writes its lines to stderr and gives the empty text.

@@ -15,7 +15,7 @@ base::Outcome UploadSummary(const SummaryUpload& u) {
     } catch (const std::exception& e) {
         u.write("Falha ao atualizar JSON - " + u.stamp());
         u.write(QString::fromUtf8(e.what()));
-        return {false, 0, QString::fromUtf8(e.what())};
+        return {false, 0, QString::fromUtf8(e.what()), std::current_exception()};
     }
 }
 

@@ -88,11 +88,11 @@ base::Outcome UploadCashMovement(const CashMovementUpload& u) {
             return {true, registers, {}};
         } catch (const std::exception& e) {
             u.write("Erro CAIXA: " + QString::fromUtf8(e.what()));
-            return {false, 0, QString::fromUtf8(e.what())};
+            return {false, 0, QString::fromUtf8(e.what()), std::current_exception()};
         }
     } catch (const std::exception& e) {
         u.write(QStringLiteral("Erro geral ao consultar movimentação de caixa: ") + QString::fromUtf8(e.what()));
-        return {false, 0, QString::fromUtf8(e.what())};
+        return {false, 0, QString::fromUtf8(e.what()), std::current_exception()};
     }
 }
 

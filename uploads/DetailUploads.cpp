@@ -245,7 +245,8 @@ QString messageOf(const std::exception& e) {
 
 base::Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
     const QString outerPrefix = r.bestSeller ? QStringLiteral("Erro geral: ") : r.failurePrefix;
-    auto failed = [](const QString& why) { return base::Outcome{false, 0, why}; };
+    // Called inside a catch: the error goes along for the explanation.
+    auto failed = [](const QString& why) { return base::Outcome{false, 0, why, std::current_exception()}; };
     try {
         const base::RegionalSettings rs = u.settings();
         QString mesAno;

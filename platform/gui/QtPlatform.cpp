@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -62,6 +63,10 @@ bool QtMessageBox::askYesNo(const QString& title, const QString& text) {
     return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+QString QtFilePicker::saveFileName(const QString& title, const QString& suggested, const QString& filter) {
+    return QFileDialog::getSaveFileName(nullptr, title, suggested, filter);
+}
+
 void QtErrorDisplay::showError(const QString& text) {
     QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), text);
 }
@@ -72,6 +77,7 @@ Platform desktopPlatform(const QString& executable, const QStringList& restartAr
     p.messageBox = std::make_shared<QtMessageBox>();
     p.errors = std::make_shared<QtErrorDisplay>();
     p.instanceChannel = std::make_shared<linux_platform::LocalSocketChannel>();
+    p.filePicker = std::make_shared<QtFilePicker>();
     return p;
 }
 

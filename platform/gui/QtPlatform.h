@@ -38,6 +38,11 @@ public:
     bool askYesNo(const QString& title, const QString& text) override;
 };
 
+class QtFilePicker : public FilePicker {
+public:
+    QString saveFileName(const QString& title, const QString& suggested, const QString& filter) override;
+};
+
 class QtErrorDisplay : public ErrorDisplay {
 public:
     void showError(const QString& text) override;

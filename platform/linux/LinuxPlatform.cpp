@@ -381,7 +381,8 @@ Platform headlessPlatform(const QString& executable, const QStringList& restartA
                     std::make_shared<XdgAutostart>(executable, QString(), restartArgs),
                     std::make_shared<OsReleaseSystemInfo>(),
                     std::make_shared<CommandSound>(),
-                    std::make_shared<NoInstanceChannel>()};
+                    std::make_shared<NoInstanceChannel>(),
+                    std::make_shared<NoFilePicker>()};
 }
 
 }  // namespace velorix::platform::linux_platform

@@ -167,6 +167,12 @@ public:
     void playAsync(const QString& path) override;
 };
 
+// Without a display nothing is picked.
+class NoFilePicker : public FilePicker {
+public:
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+};
+
 // Every service without a display: the headless modes. With `notifier`, the tray's tip goes to it
 // as the service's status.
 Platform headlessPlatform(const QString& executable, const QStringList& restartArgs,

@@ -16,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -165,6 +167,9 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     // Tabs
     auto* tabs = new QTabWidget;
     tabs->setObjectName("PageControl1");
+    // Every tab in sight at the fixed size: no tab behind scroll arrows.
+    tabs->setUsesScrollButtons(false);
+    tabs->tabBar()->setExpanding(false);
 
     auto* cfg = new QWidget;
     auto* cfgL = new QVBoxLayout(cfg);
@@ -205,11 +210,38 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     autoL->addWidget(ligar);
     autoL->addWidget(desligar);
     cfgL->addWidget(auto_);
-    // The lines go to the activity log, beside the window's other work.
+    // The lines go to the activity log, beside the window's other work, and below the button with
+    // each verdict marked.
     cfgL->addWidget(
         button(&TForm1::btnTestarConexoes, "btnTestarConexoes", [this] { form_.btnTestarConexoesClick(); }));
+    auto* results = new QLabel;
+    results->setObjectName("checkResults");
+    results->setWordWrap(true);
+    results->setTextFormat(Qt::RichText);
+    results->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pullers_.push_back([this, results] {
+        QString html;
+        for (const auto& l : form_.CheckResults) {
+            html += QStringLiteral("<p><b style=\"color:%1\">%2</b> %3</p>")
+                        .arg(l.ok ? QStringLiteral("#1b7a1b") : QStringLiteral("#c00000"),
+                             l.ok ? QStringLiteral("&#10004; OK") : QStringLiteral("&#10008; FALHA"),
+                             (l.component + ": " + l.text).toHtmlEscaped());
+        }
+        results->setText(html);
+        results->setVisible(!html.isEmpty());
+    });
+    cfgL->addWidget(results);
+    cfgL->addWidget(button(&TForm1::btnGerarDiagnostico, "btnGerarDiagnostico",
+                           [this] { form_.btnGerarDiagnosticoClick(); }));
     cfgL->addStretch(1);
-    tabs->addTab(cfg, QStringLiteral("Configurações"));
+    // The settings and the check's results outgrow the fixed window: they scroll.
+    auto* cfgScroll = new QScrollArea;
+    cfgScroll->setObjectName("cfgScroll");
+    cfgScroll->setWidgetResizable(true);
+    cfgScroll->setFrameShape(QFrame::NoFrame);
+    cfgScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cfgScroll->setWidget(cfg);
+    tabs->addTab(cfgScroll, QStringLiteral("Configurações"));
 
     tabs->addTab(memo(&TForm1::Memo1, "Memo1", false), "JSON");
 
@@ -256,7 +288,7 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     auto* statusBox = new QPlainTextEdit;
     statusBox->setObjectName("Status");
     statusBox->setReadOnly(true);
-    statusBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    statusBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     statusBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     pullers_.push_back([this, statusBox, shown = std::make_shared<QStringList>()] {
         if (form_.StatusLines == *shown) return;

@@ -7,6 +7,7 @@
 #include "PrivateFirebird.h"
 #include "ScopedEnv.h"
 
+#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <openssl/x509_vfy.h>
@@ -323,6 +324,62 @@ TEST(ConnectionCheckErpDown, AStoppedErpServerFailsTheErpLineAndLeavesTheStoreUn
         << all.toStdString();
     EXPECT_TRUE(lineOf(r, "Loja")->text.contains(QStringLiteral("não verificada"))) << all.toStdString();
     erp->keep();  // its server is gone: nothing to drop it on
+}
+
+// Banco.ini missing, its folder missing, Path empty, and the database held by another program:
+// each its own cause and what to do, never one of the others.
+TEST(ConnectionCheckErpSettings, AMissingBancoIniAMissingFolderAndALockedDatabaseEachGetTheirOwnMessage) {
+    QTemporaryDir dir;
+    auto erp = ErpFixture::createEmbedded(dir.filePath("erp.fdb"));
+    erp->insert("empresa", {{"codigo", 1}, {"cnpj", kCheckCnpj}, {"fantasia", "Loja"}, {"razao", "Loja Ltda"}});
+    QDir(dir.path()).mkdir("shop");
+    QDir(dir.path()).mkdir("empty");
+    writeFile(dir, "shop/Banco.ini", ("[BD]\nUSER=SYSDBA\nPASS=x\nIP=\nPath=" + erp->path() + "\n").toUtf8());
+    writeFile(dir, "empty/Banco.ini", "[BD]\nIP=\nPath=\n");
+    QDir(dir.path()).mkdir("run");
+
+    // The program itself, beside this process that holds the database on its embedded engine.
+    auto check = [&](const QString& settings) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        p.setProcessEnvironment(env);
+        p.start(VELORIX_EXE, {"--check", "--dir", settings});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+            if (line.startsWith("ERP ")) return line;
+        return QString();
+    };
+    const struct {
+        QString dir;
+        QString says;
+    } cases[] = {
+        {dir.filePath("shop"),
+         QStringLiteral("ERP FALHA: o banco \"%1\" está em uso por outro programa (outra cópia do Velorix ou um "
+                        "Firebird aberto neste computador)")
+             .arg(erp->path())},
+        {dir.filePath("run"), QStringLiteral("ERP FALHA: Banco.ini não encontrado: o programa o procura em %1")
+                                  .arg(dir.filePath("run/Banco.ini"))},
+        {dir.filePath("nao-existe"),
+         QStringLiteral("ERP FALHA: a pasta %1, onde ficam o Banco.ini e o app.ini, não existe: confira a pasta dada "
+                        "em --dir")
+             .arg(dir.filePath("nao-existe"))},
+        {dir.filePath("empty"), QStringLiteral("ERP FALHA: o Banco.ini não diz onde está o banco (chave Path vazia)")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.dir.toStdString());
+        const QString line = check(k.dir);
+        EXPECT_TRUE(line.startsWith(k.says)) << line.toStdString();
+        for (const QString& other : {QStringLiteral("não foi encontrado"), QStringLiteral("Path vazia"),
+                                     QStringLiteral("não encontrado"), QStringLiteral("em uso")}) {
+            if (!k.says.contains(other)) EXPECT_FALSE(line.contains(other)) << line.toStdString();
+        }
+    }
+    // Let go, the same file opens.
+    erp->keep();
+    erp.reset();
+    EXPECT_TRUE(check(dir.filePath("shop")).startsWith("ERP OK: ")) << check(dir.filePath("shop")).toStdString();
 }
 
 // The reasons a test cannot provoke on a real connection (this computer's clock is right).

@@ -125,8 +125,13 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     status.record("VendasAPP", QDateTime(QDate(2026, 12, 10), QTime(14, 32, 5)), {false, 0, leak.trimmed()});
     ASSERT_TRUE(status.save(settings.filePath("log/status.json")));
 
+    // A proxy of the environment, its password masked in the archive like app.ini's.
+    const QString envProxyPassword = QStringLiteral("Amb-Senha55");
+    env.insert("https_proxy", "http://amb:" + envProxyPassword + "@127.0.0.1:9");
+
     const QString archive = runtime.filePath("suporte.tar.gz");
     const ProcessRun r = velorix({"--diagnostics", archive});
+    env.remove("https_proxy");
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
 
     const ProcessRun list = run("tar", {"-tzf", archive});
@@ -134,8 +139,9 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     QStringList names;
     for (const QString& n : list.out.trimmed().split('\n')) names << n.section('/', 1);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"Banco.ini", "LEIAME.txt", "app.ini", "log/status.json", "log/velorix.1.log",
-                                  "log/velorix.log", "verificacao.txt", "versoes.txt"}))
+    EXPECT_EQ(names, (QStringList{"Banco.ini", "LEIAME.txt", "ambiente.txt", "app.ini", "journal.txt",
+                                  "log/status.json", "log/velorix.1.log", "log/velorix.log", "servico.txt",
+                                  "verificacao.txt", "versoes.txt"}))
         << list.out.toStdString();
 
     QTemporaryDir out;
@@ -149,7 +155,7 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     }
     const QRegularExpression unlockToken("(?<!\\d)" + unlock + "(?!\\d)");
     for (auto it = files.begin(); it != files.end(); ++it) {
-        for (const QString& s : secrets)
+        for (const QString& s : secrets + QStringList{envProxyPassword})
             EXPECT_FALSE(it.value().contains(s))
                 << it.key().toStdString() << ": a secret of " << s.size() << " characters";
         EXPECT_FALSE(it.value().contains(unlockToken)) << it.key().toStdString();
@@ -157,6 +163,16 @@ TEST_F(CheckCommand, TheDiagnosticsArchiveHoldsTheFilesAndNoSecret) {
     EXPECT_TRUE(files["Banco.ini"].contains("PASS=***")) << files["Banco.ini"].toStdString();
     EXPECT_TRUE(files["Banco.ini"].contains("Path=" + erp_->path()));
     EXPECT_TRUE(files["app.ini"].contains("proxy=http://tecnico:***@127.0.0.1:9/")) << files["app.ini"].toStdString();
+    // The surroundings: the environment's proxy masked, app.ini's proxy, the CA file's expiry; the
+    // journal and the unit's state as the machine has them (or why not).
+    const QString& ambiente = files["ambiente.txt"];
+    EXPECT_TRUE(ambiente.contains("https_proxy=http://amb:***@127.0.0.1:9")) << ambiente.toStdString();
+    EXPECT_TRUE(ambiente.contains("proxy (app.ini)=http://tecnico:***@127.0.0.1:9/")) << ambiente.toStdString();
+    EXPECT_TRUE(ambiente.contains("certificado_ca=" + settings.filePath("panel-ca.pem"))) << ambiente.toStdString();
+    EXPECT_TRUE(ambiente.contains(QRegularExpression(R"(válido até \d\d/\d\d/\d{4} \d\d:\d\d UTC \(válido\))")))
+        << ambiente.toStdString();
+    EXPECT_FALSE(files["journal.txt"].isEmpty());
+    EXPECT_FALSE(files["servico.txt"].isEmpty());
     EXPECT_TRUE(files["velorix.1.log"].startsWith("2026-12-09T10:00:00-03:00 [log] VENDAS OK\n"));
     // The status file goes cleaned and still reads as the status it was.
     const SyncStatus bundled = SyncStatus::load(out.filePath(list.out.section('/', 0, 0) + "/log/status.json"));

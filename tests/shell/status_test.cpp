@@ -1,8 +1,10 @@
 // What a technician reads after the fact: the log file, the status file and `velorix --status`,
 // against the real ERP server and the panel stand-in.
+#include "ChildServer.h"
 #include "ErpFixture.h"
 #include "FormHarness.h"
 #include "PanelSettings.h"
+#include "base/StatePaths.h"
 #include "shell/Status.h"
 #include "tools/panel/PanelServer.h"
 
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velorix;
 using namespace velorix::base;
@@ -116,7 +120,9 @@ TEST_F(StatusAfterCycles, AFailedUploadStaysInTheLogFileAndTheStatusAfterTheActi
     EXPECT_TRUE(s.out.contains("Log: " + h.path("log/velorix.log"))) << s.out.toStdString();
     // The window's Status tab and the tray say the same.
     EXPECT_EQ(h.form->StatusLines.join('\n') + '\n', s.out);
-    EXPECT_EQ(h.fakes.tray->toolTip, QStringLiteral("Velorix - Sincronizador\n1 envio falhou (14:32)"));
+    EXPECT_EQ(h.fakes.tray->toolTip,
+              QStringLiteral("Velorix - Sincronizador\n1 envio falhou (14:32)\nvendas: o painel está com erro interno "
+                             "(HTTP 500): o programa tenta de novo no próximo ciclo; se continuar, avise a revenda"));
     EXPECT_EQ(h.fakes.tray->status, TrayStatus::Warning);
 
     // A clean cycle an hour later: all well again, and the failure is still told apart.
@@ -208,6 +214,136 @@ TEST_F(StatusAfterCycles, ARefusedSummaryMeansNothingReachedThePanel) {
     h.make();
     EXPECT_EQ(StatusExitCode(h.form->syncStatus), 1);
     EXPECT_EQ(h.form->StatusLines, s.out.trimmed().split('\n'));
+}
+
+
+// A failed upload keeps the library's words beside the cause and what to do: in the status file, in
+// --status and the Status tab, in the tray's tip and in the log file; the activity log's own lines
+// stay as the window always wrote them.
+TEST_F(StatusAfterCycles, AFailedUploadRecordsItsCauseAndWhatToDo) {
+    const int refusedPort = velorix::testing::FreeLoopbackPort();
+    const struct {
+        const char* name;
+        std::function<void(TForm1&)> breakIt;
+        QString explanation;  // part of it
+        QString raw;          // part of libcurl's words
+    } cases[] = {
+        {"connection refused",
+         [refusedPort](TForm1& f) { f.edt_api.Text = QStringLiteral("https://127.0.0.1:%1/app.php").arg(refusedPort); },
+         QStringLiteral("127.0.0.1:%1 recusou a conexão ou não está ao alcance: verifique se o painel está no ar")
+             .arg(refusedPort),
+         QStringLiteral("Couldn't connect to server")},
+        {"self-signed certificate", [](TForm1& f) { f.panel.caFile.clear(); },
+         QStringLiteral(
+             "o certificado do painel é de uma autoridade desconhecida deste computador: se o painel usa uma "
+             "autoridade própria, indique o arquivo PEM dela na chave certificado_ca do app.ini"),
+         QStringLiteral("self-signed certificate")},
+    };
+    const QString api = h.form->edt_api.Text, caFile = h.form->panel.caFile;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TForm1& f = *h.form;
+        f.edt_api.Text = api;
+        f.panel.caFile = caFile;
+        k.breakIt(f);
+        f.cxBtn_syncClick();
+
+        const RoutineStatus* resumo = f.syncStatus.routine("resumo");
+        ASSERT_TRUE(resumo && resumo->failing());
+        EXPECT_TRUE(resumo->lastFailure.contains(k.raw)) << resumo->lastFailure.toStdString();
+        EXPECT_TRUE(resumo->lastExplanation.contains(k.explanation)) << resumo->lastExplanation.toStdString();
+        // The window's lines are its own: the library's words, no explanation.
+        const QString activity = f.Memo_log.Text;
+        EXPECT_TRUE(activity.contains(k.raw)) << activity.toStdString();
+        EXPECT_FALSE(activity.contains(k.explanation)) << activity.toStdString();
+
+        const StatusRun s = runStatus(h.dir.path());
+        EXPECT_EQ(s.exitCode, 1);
+        EXPECT_TRUE(lineOf(s.out, "resumo").contains(k.raw)) << s.out.toStdString();
+        EXPECT_TRUE(s.out.contains(QString(15, ' ') + k.explanation)) << s.out.toStdString();
+        EXPECT_EQ(f.StatusLines.join('\n') + '\n', s.out);
+        EXPECT_TRUE(h.fakes.tray->toolTip.startsWith(
+            QStringLiteral("Velorix - Sincronizador\n1 envio falhou (14:32)\nresumo: ") + k.explanation.left(100)))
+            << h.fakes.tray->toolTip.toStdString();
+        EXPECT_TRUE(readAll(h.path("log/" + QString(kStatusFileName))).contains("\"explicacao\""));
+        const QString logText = readAll(h.path("log/velorix.log"));
+        EXPECT_TRUE(logText.contains(QRegularExpression(
+            "\\[falha\\] resumo: " + QRegularExpression::escape(k.explanation) + ".*\\(.*" +
+            QRegularExpression::escape(k.raw))))
+            << logText.toStdString();
+    }
+}
+
+// A status file of an earlier version, without explanations, reads as before.
+TEST(StatusFile, AFileWithoutExplanationsReadsAsBefore) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("status.json");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"rotinas": {"vendas": {"ultima_tentativa": "2026-12-10T14:32:05-03:00", "ultimo_sucesso": "",
+        "registros": 0, "ultima_falha": "2026-12-10T14:32:05-03:00", "falha": "HTTP/1.1 500 Internal Server Error",
+        "falhando_desde": "2026-12-10T14:32:05-03:00"}}})");
+    f.close();
+    const SyncStatus s = SyncStatus::load(path);
+    const RoutineStatus* vendas = s.routine("vendas");
+    ASSERT_TRUE(vendas && vendas->failing());
+    EXPECT_EQ(vendas->lastFailure, "HTTP/1.1 500 Internal Server Error");
+    EXPECT_TRUE(vendas->lastExplanation.isEmpty());
+    const QStringList lines = StatusReport(s, "velorix.log");
+    // One line per routine, the last cycle's and the log's: no explanation line.
+    EXPECT_EQ(lines.size(), StatusRoutines().size() + 2) << lines.join('\n').toStdString();
+}
+
+// Under systemd stdout is the journal: every log-file entry reaches it with its priority, so that
+// `journalctl -p err` lists the failures. Elsewhere --sync-once ends with one summary line.
+TEST_F(StatusAfterCycles, UnderTheJournalAFailedUploadsLineHasTheErrorPriority) {
+    QTemporaryDir runtime;
+    auto syncOnce = [&](bool journal) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.remove("JOURNAL_STREAM");
+        p.setProcessEnvironment(env);
+        // JOURNAL_STREAM names the device and inode of the stream stdout is.
+        const QString run = journal
+                                ? QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\"")
+                                : QStringLiteral("exec \"$0\" \"$@\"");
+        p.start("/bin/sh", {"-c", run, VELORIX_EXE, "--sync-once", "--dir", h.dir.path()});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    };
+    h.form.reset();
+
+    const QStringList ok = syncOnce(false);
+    ASSERT_FALSE(ok.isEmpty());
+    EXPECT_TRUE(ok.last().startsWith(QStringLiteral("Sincronização concluída, modo detalhado, ")))
+        << ok.join('\n').toStdString();
+    EXPECT_TRUE(ok.last().endsWith(QStringLiteral("resumo OK"))) << ok.join('\n').toStdString();
+
+    const int refused = velorix::testing::FreeLoopbackPort();
+    velorix::testing::writePanelSettings(h, panel);
+    h.write("app.ini", h.read("app.ini").replace(QByteArray::fromStdString(panel.url("/app.php")),
+                                                 "https://127.0.0.1:" + QByteArray::number(refused) + "/app.php"));
+    const QStringList out = syncOnce(true);
+    QString failed;
+    for (const QString& line : out) {
+        EXPECT_TRUE(QRegularExpression("^<[346]>").match(line).hasMatch()) << line.toStdString();
+        if (line.contains("[falha] resumo: ")) failed = line;
+    }
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("<3>[falha] resumo: 127.0.0.1:%1 recusou a conexão").arg(refused)))
+        << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("<6>Erro ao enviar os dados."))) << out.join('\n').toStdString();
+}
+
+// An ERP that does not open at start-up: the window's two lines as always, and in the log file why.
+TEST(StartUpFailure, TheLogFileSaysWhyTheErpDidNotOpen) {
+    velorix::testing::FormHarness h;
+    TForm1& f = h.make();  // no Banco.ini
+    EXPECT_EQ(f.Memo_log.lines().value(0), "Falha ao conectar Banco Local");
+    const QString logText = readAll(h.path("log/velorix.log"));
+    EXPECT_TRUE(logText.contains(QStringLiteral("[falha] ERP: Banco.ini não encontrado: o programa o procura em %1")
+                                     .arg(h.path("Banco.ini"))))
+        << logText.toStdString();
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -179,6 +182,56 @@ TEST(MainWindowView, TheLogIsBoundedAndAppendedAndTheJsonTabKeepsItsSelection) {
     f.Memo1.Text = QStringLiteral("{ \"a\": 2 }");
     f.changed();
     EXPECT_EQ(json->toPlainText(), QStringLiteral("{ \"a\": 2 }"));
+}
+
+// At the window's fixed size every tab is in sight (no scroll arrows hide one), the Status tab
+// wraps its lines, the check's results are marked one by one, and "Gerar diagnóstico…" writes
+// the archive where the save dialog says, for this user alone.
+TEST(MainWindowView, EveryTabInSightMarkedCheckResultsAndTheDiagnosticsWhereThePickerSays) {
+    FormHarness t;
+    TForm1& f = t.make();
+    MainWindow window(f);
+    window.show();
+    auto* tabs = window.findChild<QTabWidget*>("PageControl1");
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 5);
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect r = tabs->tabBar()->tabRect(i);
+        EXPECT_TRUE(tabs->tabBar()->rect().contains(r)) << tabs->tabText(i).toStdString();
+        EXPECT_LE(tabs->tabBar()->mapTo(&window, r.bottomRight()).x(), window.width())
+            << tabs->tabText(i).toStdString();
+    }
+    for (auto* arrow : tabs->tabBar()->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible());
+    auto* status = child<QPlainTextEdit>(window, "Status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    auto* results = child<QLabel>(window, "checkResults");
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results->isHidden());
+    f.CheckResults = {{"ERP", true, "banco.fdb, empresa Loja"}, {"Painel", false, "o painel <não> respondeu"}};
+    f.changed();
+    EXPECT_FALSE(results->isHidden());
+    const QString html = results->text();
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#1b7a1b\">&#10004; OK</b> ERP: banco.fdb"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#c00000\">&#10008; FALHA</b> Painel: o painel &lt;não&gt;")))
+        << html.toStdString();
+
+    auto* gerar = child<QPushButton>(window, "btnGerarDiagnostico");
+    ASSERT_TRUE(gerar);
+    EXPECT_EQ(gerar->text(), QStringLiteral("Gerar diagnóstico…"));
+    gerar->click();  // the dialog given up: nothing written
+    ASSERT_EQ(t.fakes.filePicker->suggested.size(), 1);
+    EXPECT_TRUE(t.fakes.filePicker->suggested[0].endsWith(".tar.gz"));
+    t.fakes.filePicker->answer = t.path("suporte.tar.gz");
+    f.clearLog();
+    gerar->click();
+    const QFileInfo written(t.path("suporte.tar.gz"));
+    ASSERT_TRUE(written.exists()) << f.Memo_log.Text.toStdString();
+    EXPECT_EQ(written.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_TRUE(f.Memo_log.Text.contains(QStringLiteral("Diagnóstico gravado em %1").arg(t.path("suporte.tar.gz"))))
+        << f.Memo_log.Text.toStdString();
 }
 
 }  // namespace

@@ -135,6 +135,16 @@ public:
 };
 
 // Every service faked; the fields keep typed access to the doubles.
+// Answers the save dialog with `answer`, and keeps what it was asked.
+struct FakeFilePicker : platform::FilePicker {
+    QString answer;
+    QStringList suggested;
+    QString saveFileName(const QString&, const QString& proposed, const QString&) override {
+        suggested << proposed;
+        return answer;
+    }
+};
+
 struct FakePlatform {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
@@ -149,10 +159,12 @@ struct FakePlatform {
     std::shared_ptr<FakeSystemInfo> systemInfo = std::make_shared<FakeSystemInfo>();
     std::shared_ptr<FakeSound> sound = std::make_shared<FakeSound>();
     std::shared_ptr<FakeInstanceChannel> instanceChannel = std::make_shared<FakeInstanceChannel>();
+    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
 
     platform::Platform platform() const {
         return platform::Platform{clock,    connectivity, singleInstance, version,    regional, errors,         tray,
-                        messageBox, launcher,   autostart,      systemInfo, sound,    instanceChannel};
+                        messageBox, launcher,   autostart,      systemInfo, sound,    instanceChannel,
+                        filePicker};
     }
 };
 
