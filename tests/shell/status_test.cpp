@@ -290,8 +290,8 @@ TEST(StatusFile, AFileWithoutExplanationsReadsAsBefore) {
     EXPECT_EQ(vendas->lastFailure, "HTTP/1.1 500 Internal Server Error");
     EXPECT_TRUE(vendas->lastExplanation.isEmpty());
     const QStringList lines = StatusReport(s, "velorix.log");
-    // One line per routine, the last cycle's and the log's: no explanation line.
-    EXPECT_EQ(lines.size(), StatusRoutines().size() + 2) << lines.join('\n').toStdString();
+    // One line per routine, the last cycle's, the next cycle's and the log's: no explanation line.
+    EXPECT_EQ(lines.size(), StatusRoutines().size() + 3) << lines.join('\n').toStdString();
 }
 
 // Under systemd stdout is the journal: every log-file entry reaches it with its priority, so that
