@@ -9,6 +9,8 @@
 #include "platform/gui/QtPlatform.h"
 #include "platform/LogFile.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "shell/Engine.h"
+#include "shell/FormView.h"
 #include "shell/Principal.h"
 #include "shell/gui/MainWindow.h"
 
@@ -20,6 +22,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -62,6 +65,20 @@ void quitOnSignals() {
 void printTo(FILE* out, const QString& line) {
     std::fprintf(out, "%s\n", VisibleText(line).toUtf8().constData());
     std::fflush(out);
+}
+
+// Closing: the engine's running job has this long to end (its request is cancelled at once)
+// before the program exits without it; every file is replaced whole or written a line at a time,
+// so none is left half written either way.
+constexpr int kStopMs = 1500;
+
+// The engine stopped; when its job did not end in time the program ends without waiting for it.
+int endWith(Engine& engine, int code) {
+    if (!engine.stop(kStopMs)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, Check, Diagnostics, Help };
@@ -222,22 +239,34 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon::fromTheme("velorix", icon));
         auto tray = std::make_shared<gui::QtTray>();
         Platform platform = gui::desktopPlatform(exe, restartArgs, tray);
-        TForm1 form(platform, options);
-        MainWindow window(form);
+        // The routines run on the engine's thread; the window is a view of it and never waits on it.
+        Engine engine(Engine::withGuiServices(platform, app.get()), options);
+        FormView view(engine);
+        MainWindow window(view);
         tray->setMenu(window.pmMenu());
-        QObject::connect(tray.get(), &gui::QtTray::doubleClicked, &form, [&form] { form.TrayIcon1DblClick(); });
-        QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
+        QObject::connect(tray.get(), &gui::QtTray::doubleClicked, &view, [&view] {
+            view.click(QStringLiteral("Lendo a empresa"), [](TForm1& f) { f.TrayIcon1DblClick(); });
+        });
+        QObject::connect(&engine.form(), &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        QObject::connect(&view, &FormView::terminationRequested, app.get(), &QCoreApplication::quit,
                          Qt::QueuedConnection);
         // Installed before start-up, so a signal during it also ends the program cleanly.
         quitOnSignals();
-        form.FormCreate();
-        if (form.terminationRequested()) return 0;
-        window.applyWindowState();
-        return app->exec();
+        // The window takes the state start-up ends in; a second copy shows none and ends.
+        engine.post(QStringLiteral("Iniciando"), [](TForm1& f) {
+            f.FormCreate();
+            if (!f.terminationRequested()) emit f.windowStateRequested();
+        });
+        const int code = app->exec();
+        window.hide();
+        return endWith(engine, code);
     }
 
     Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
-    TForm1 form(platform, options);
+    // The same engine as the desktop's: each mode posts its job and waits for it.
+    Engine engine(platform, options);
+    TForm1& form = engine.form();
     FILE* logOut = mode == Mode::PrintSummary ? stderr : stdout;
     QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
     if (mode == Mode::Headless) quitOnSignals();
@@ -248,52 +277,69 @@ int main(int argc, char* argv[]) {
             printTo(stderr, shown);
         });
     }
-    form.FormCreate();
+    engine.post(QStringLiteral("Iniciando"), [](TForm1& f) { f.FormCreate(); });
+    engine.wait();
     if (form.terminationRequested()) {
         printTo(stderr, "Velorix is already running.");
-        return 1;
+        return endWith(engine, 1);
     }
+    int code = 0;
     switch (mode) {
         case Mode::SyncOnce:
-            if (parser.isSet("full-history")) form.chkPeriodo.Checked = true;
-            form.guarded([&form] { form.cxBtn_syncClick(); });
-            return form.lastUploadAccepted ? 0 : 1;
-        case Mode::PrintSummary: {
-            // A failed build writes its lines to stderr and gives the empty text.
-            const QString documento = form.GerarJSON();
-            if (documento.isEmpty()) return 1;
-            printTo(stdout, documento);
-            return 0;
-        }
+            engine.postSync([full = parser.isSet("full-history")](TForm1& f) {
+                if (full) f.chkPeriodo.Checked = true;
+                f.cxBtn_syncClick();
+            });
+            engine.wait();
+            return endWith(engine, form.lastUploadAccepted ? 0 : 1);
+        case Mode::PrintSummary:
+            engine.post(QStringLiteral("Montando o resumo"), [&code](TForm1& f) {
+                // A failed build writes its lines to stderr and gives the empty text.
+                const QString documento = f.GerarJSON();
+                if (documento.isEmpty()) {
+                    code = 1;
+                } else {
+                    printTo(stdout, documento);
+                }
+            });
+            engine.wait();
+            return endWith(engine, code);
         case Mode::StoreOnce:
             // The store link as the scheduler runs it, whatever "Ativar Catalogo" says.
-            if (!platform.connectivity->isOnline()) {
-                printTo(stderr, "Offline: the store database was not contacted.");
-                return 1;
-            }
-            try {
-                form.ensureErp();
-                form.Buscar_catalogo();
-                printTo(stdout, QStringLiteral("Pending store orders: %1").arg(form.pedidosPendentes));
-                if (form.pedidosPendentes > 0) printTo(stdout, form.labmensagem.Caption + form.Label10.Caption);
-                form.enviarprodutos();
-                printTo(stdout, QStringLiteral("Products pushed: %1").arg(form.produtosEnviados));
-            } catch (const std::exception& e) {
-                printTo(stderr, QString::fromUtf8(e.what()));
-                return 1;
-            }
-            return 0;
+            engine.post(QStringLiteral("Loja"), [&code, &platform](TForm1& f) {
+                if (!platform.connectivity->isOnline()) {
+                    printTo(stderr, "Offline: the store database was not contacted.");
+                    code = 1;
+                    return;
+                }
+                try {
+                    f.ensureErp();
+                    f.Buscar_catalogo();
+                    printTo(stdout, QStringLiteral("Pending store orders: %1").arg(f.pedidosPendentes));
+                    if (f.pedidosPendentes > 0) printTo(stdout, f.labmensagem.Caption + f.Label10.Caption);
+                    f.enviarprodutos();
+                    printTo(stdout, QStringLiteral("Products pushed: %1").arg(f.produtosEnviados));
+                } catch (const std::exception& e) {
+                    printTo(stderr, QString::fromUtf8(e.what()));
+                    code = 1;
+                }
+            });
+            engine.wait();
+            return endWith(engine, code);
         case Mode::Headless:
-            if (!form.Timer1.isActive())
-                printTo(stderr, "Automatic sync is off (app.ini: ligado is not S); waiting for a signal.");
+            engine.postQuiet([](TForm1& f) {
+                if (!f.Timer1.isActive())
+                    printTo(stderr, "Automatic sync is off (app.ini: ligado is not S); waiting for a signal.");
+            });
             QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
                              Qt::QueuedConnection);
-            return app->exec();
+            code = app->exec();
+            return endWith(engine, code);
         case Mode::Desktop:
         case Mode::Status:
         case Mode::Check:
         case Mode::Diagnostics:
         case Mode::Help: break;
     }
-    return 0;
+    return endWith(engine, 0);
 }

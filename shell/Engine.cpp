@@ -1,0 +1,176 @@
+#include "shell/Engine.h"
+
+#include "net/Http.h"
+
+#include <QDeadlineTimer>
+#include <QMetaObject>
+
+namespace velorix {
+
+Engine::Engine(Platform platform, FormOptions options) {
+    thread_.setObjectName(QStringLiteral("velorix-engine"));
+    context_ = new QObject;
+    context_->moveToThread(&thread_);
+    thread_.start();
+    // Made on its thread: the ERP connection belongs to the thread that creates it.
+    QMetaObject::invokeMethod(
+        context_, [&] { form_ = std::make_unique<TForm1>(std::move(platform), std::move(options)); },
+        Qt::BlockingQueuedConnection);
+}
+
+Engine::~Engine() {
+    if (!stopped_) stop(-1);
+    delete context_;
+}
+
+void Engine::run(std::function<void()> work) {
+    if (!stopping_.load() && form_) work();
+    done();
+}
+
+void Engine::done() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    --pending_;
+    idleChanged_.notify_all();
+}
+
+void Engine::post(const QString& what, Job job) {
+    ++pending_;
+    QMetaObject::invokeMethod(
+        context_,
+        [this, what, job = std::move(job)] {
+            run([&] {
+                TForm1& f = *form_;
+                const TForm1::JobScope scope(f, what);
+                f.guarded([&] { job(f); });
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+bool Engine::postSync(Job cycle) {
+    if (syncWaiting_.exchange(true)) return false;
+    post(QStringLiteral("Sincronizando"), [this, cycle = std::move(cycle)](TForm1& f) {
+        syncWaiting_.store(false);
+        cycle(f);
+    });
+    return true;
+}
+
+void Engine::postQuiet(Job work) {
+    ++pending_;
+    QMetaObject::invokeMethod(
+        context_,
+        [this, work = std::move(work)] {
+            run([&] {
+                TForm1& f = *form_;
+                f.guarded([&] { work(f); });
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void Engine::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idleChanged_.wait(lock, [this] { return pending_.load() == 0; });
+}
+
+bool Engine::stop(int ms) {
+    if (stopped_) return true;
+    stopping_.store(true);
+    // The running request and the running ERP statement end now, with an error in their routine.
+    net::CancelRequests();
+    if (form_) form_->conexao().cancelRunning();
+    // After the running job: the form and its connections end on their own thread.
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+            form_.reset();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    if (!thread_.wait(ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms))) return false;
+    stopped_ = true;
+    net::ResumeRequests();
+    return true;
+}
+
+namespace {
+
+// Work for the window's thread: run there, now when this is that thread.
+void onGui(QObject* gui, std::function<void()> f) { QMetaObject::invokeMethod(gui, std::move(f), Qt::AutoConnection); }
+
+class GuiTray : public Tray {
+public:
+    GuiTray(std::shared_ptr<Tray> inner, QObject* gui)
+        : inner_(std::move(inner)), gui_(gui), available_(inner_->available()), visible_(inner_->isVisible()) {}
+    bool available() const override { return available_; }
+    void setVisible(bool visible) override {
+        visible_.store(visible);
+        onGui(gui_, [t = inner_, visible] { t->setVisible(visible); });
+    }
+    // Only the form shows and hides the icon: what it asked last is what the icon does.
+    bool isVisible() const override { return visible_.load(); }
+    void setToolTip(const QString& text) override {
+        onGui(gui_, [t = inner_, text] { t->setToolTip(text); });
+    }
+    void showBalloon(const QString& title, const QString& text) override {
+        onGui(gui_, [t = inner_, title, text] { t->showBalloon(title, text); });
+    }
+    void setStatus(TrayStatus status) override {
+        onGui(gui_, [t = inner_, status] { t->setStatus(status); });
+    }
+
+private:
+    std::shared_ptr<Tray> inner_;
+    QObject* gui_;
+    const bool available_;
+    std::atomic<bool> visible_;
+};
+
+// The engine goes on while the box is open; an error meanwhile is in the log file only, so an
+// unattended program never piles boxes up.
+class GuiErrors : public ErrorDisplay {
+public:
+    GuiErrors(std::shared_ptr<ErrorDisplay> inner, QObject* gui) : inner_(std::move(inner)), gui_(gui) {}
+    void showError(const QString& text) override {
+        if (open_->exchange(true)) return;
+        onGui(gui_, [e = inner_, open = open_, text] {
+            e->showError(text);
+            open->store(false);
+        });
+    }
+
+private:
+    std::shared_ptr<ErrorDisplay> inner_;
+    QObject* gui_;
+    std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The restart question of "DESLIGAR": its flow needs the answer, so the engine waits for it.
+class GuiMessageBox : public MessageBox {
+public:
+    GuiMessageBox(std::shared_ptr<MessageBox> inner, QObject* gui) : inner_(std::move(inner)), gui_(gui) {}
+    bool askYesNo(const QString& title, const QString& text) override {
+        if (QThread::currentThread() == gui_->thread()) return inner_->askYesNo(title, text);
+        bool answer = false;
+        QMetaObject::invokeMethod(
+            gui_, [&] { answer = inner_->askYesNo(title, text); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
+
+private:
+    std::shared_ptr<MessageBox> inner_;
+    QObject* gui_;
+};
+
+}  // namespace
+
+Platform Engine::withGuiServices(Platform platform, QObject* gui) {
+    platform.tray = std::make_shared<GuiTray>(platform.tray, gui);
+    platform.errors = std::make_shared<GuiErrors>(platform.errors, gui);
+    platform.messageBox = std::make_shared<GuiMessageBox>(platform.messageBox, gui);
+    return platform;
+}
+
+}  // namespace velorix
