@@ -10,10 +10,12 @@
 #include "shell/gui/MainWindow.h"
 #include "tools/panel/PanelServer.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 using namespace velorix;
 using velorix::panel::PanelServer;
@@ -183,8 +186,17 @@ TEST(Engine, StoppingDuringACycleCancelsTheRequestAndLeavesWholeFiles) {
     engine.post(QStringLiteral("Enviando o resumo"), [&later](TForm1&) { later = true; });
     ASSERT_TRUE(panel.waitForRequests(1, std::chrono::seconds(60)));
 
+    // "Sair da Aplicação" ends the program from the window's thread, as main does on the signal.
     // Without the cancel the request would wait for its 120 s limit.
-    EXPECT_TRUE(engine.stop(2000));
+    FormView view(engine);
+    MainWindow window(view);
+    std::optional<bool> stopped;
+    QObject::connect(&view, &FormView::terminationRequested, [&] { stopped = engine.stop(2000); });
+    QAction* sair = window.pmMenu()->findChild<QAction*>("SairdaAplicao1");
+    ASSERT_TRUE(sair);
+    sair->trigger();
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_TRUE(*stopped);
     EXPECT_FALSE(later);
     EXPECT_FALSE(net::RequestsCancelled());
 
