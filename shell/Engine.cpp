@@ -5,22 +5,28 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include <condition_variable>
+#include <optional>
+
 namespace velorix {
 
 Engine::Engine(Platform platform, FormOptions options) {
     thread_.setObjectName(QStringLiteral("velorix-engine"));
-    context_ = new QObject;
-    context_->moveToThread(&thread_);
+    mailbox_ = new Mailbox;
+    mailbox_->moveToThread(&thread_);
     thread_.start();
     // Made on its thread: the ERP connection belongs to the thread that creates it.
-    QMetaObject::invokeMethod(
-        context_, [&] { form_ = std::make_unique<TForm1>(std::move(platform), std::move(options)); },
-        Qt::BlockingQueuedConnection);
+    ++pending_;
+    mailbox_->post([&] {
+        form_ = std::make_unique<TForm1>(std::move(platform), std::move(options));
+        done();
+    });
+    wait();
 }
 
 Engine::~Engine() {
     if (!stopped_) stop(-1);
-    delete context_;
+    delete mailbox_;
 }
 
 void Engine::run(std::function<void()> work) {
@@ -36,16 +42,13 @@ void Engine::done() {
 
 void Engine::post(const QString& what, Job job) {
     ++pending_;
-    QMetaObject::invokeMethod(
-        context_,
-        [this, what, job = std::move(job)] {
-            run([&] {
-                TForm1& f = *form_;
-                const TForm1::JobScope scope(f, what);
-                f.guarded([&] { job(f); });
-            });
-        },
-        Qt::QueuedConnection);
+    mailbox_->post([this, what, job = std::move(job)] {
+        run([&] {
+            TForm1& f = *form_;
+            const TForm1::JobScope scope(f, what);
+            f.guarded([&] { job(f); });
+        });
+    });
 }
 
 bool Engine::postSync(Job cycle) {
@@ -59,15 +62,12 @@ bool Engine::postSync(Job cycle) {
 
 void Engine::postQuiet(Job work) {
     ++pending_;
-    QMetaObject::invokeMethod(
-        context_,
-        [this, work = std::move(work)] {
-            run([&] {
-                TForm1& f = *form_;
-                f.guarded([&] { work(f); });
-            });
-        },
-        Qt::QueuedConnection);
+    mailbox_->post([this, work = std::move(work)] {
+        run([&] {
+            TForm1& f = *form_;
+            f.guarded([&] { work(f); });
+        });
+    });
 }
 
 void Engine::wait() {
@@ -82,13 +82,10 @@ bool Engine::stop(int ms) {
     net::CancelRequests();
     if (form_) form_->conexao().cancelRunning();
     // After the running job: the form and its connections end on their own thread.
-    QMetaObject::invokeMethod(
-        context_,
-        [this] {
-            form_.reset();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    mailbox_->post([this] {
+        form_.reset();
+        QThread::currentThread()->quit();
+    });
     if (!thread_.wait(ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms))) return false;
     stopped_ = true;
     net::ResumeRequests();
@@ -97,12 +94,21 @@ bool Engine::stop(int ms) {
 
 namespace {
 
+// The window thread's mailbox, shared by the services carried over to it.
+using GuiBox = Mailbox*;
+
 // Work for the window's thread: run there, now when this is that thread.
-void onGui(QObject* gui, std::function<void()> f) { QMetaObject::invokeMethod(gui, std::move(f), Qt::AutoConnection); }
+void onGui(GuiBox gui, std::function<void()> f) {
+    if (QThread::currentThread() == gui->thread()) {
+        f();
+    } else {
+        gui->post(std::move(f));
+    }
+}
 
 class GuiTray : public Tray {
 public:
-    GuiTray(std::shared_ptr<Tray> inner, QObject* gui)
+    GuiTray(std::shared_ptr<Tray> inner, GuiBox gui)
         : inner_(std::move(inner)), gui_(gui), available_(inner_->available()), visible_(inner_->isVisible()) {}
     bool available() const override { return available_; }
     void setVisible(bool visible) override {
@@ -123,7 +129,7 @@ public:
 
 private:
     std::shared_ptr<Tray> inner_;
-    QObject* gui_;
+    GuiBox gui_;
     const bool available_;
     std::atomic<bool> visible_;
 };
@@ -132,7 +138,7 @@ private:
 // unattended program never piles boxes up.
 class GuiErrors : public ErrorDisplay {
 public:
-    GuiErrors(std::shared_ptr<ErrorDisplay> inner, QObject* gui) : inner_(std::move(inner)), gui_(gui) {}
+    GuiErrors(std::shared_ptr<ErrorDisplay> inner, GuiBox gui) : inner_(std::move(inner)), gui_(gui) {}
     void showError(const QString& text) override {
         if (open_->exchange(true)) return;
         onGui(gui_, [e = inner_, open = open_, text] {
@@ -143,30 +149,40 @@ public:
 
 private:
     std::shared_ptr<ErrorDisplay> inner_;
-    QObject* gui_;
+    GuiBox gui_;
     std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The restart question of "DESLIGAR": its flow needs the answer, so the engine waits for it.
 class GuiMessageBox : public MessageBox {
 public:
-    GuiMessageBox(std::shared_ptr<MessageBox> inner, QObject* gui) : inner_(std::move(inner)), gui_(gui) {}
+    GuiMessageBox(std::shared_ptr<MessageBox> inner, GuiBox gui) : inner_(std::move(inner)), gui_(gui) {}
     bool askYesNo(const QString& title, const QString& text) override {
         if (QThread::currentThread() == gui_->thread()) return inner_->askYesNo(title, text);
-        bool answer = false;
-        QMetaObject::invokeMethod(
-            gui_, [&] { answer = inner_->askYesNo(title, text); }, Qt::BlockingQueuedConnection);
-        return answer;
+        std::mutex m;
+        std::condition_variable answered;
+        std::optional<bool> answer;
+        gui_->post([&] {
+            const bool yes = inner_->askYesNo(title, text);
+            const std::lock_guard<std::mutex> lock(m);
+            answer = yes;
+            answered.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(m);
+        answered.wait(lock, [&] { return answer.has_value(); });
+        return *answer;
     }
 
 private:
     std::shared_ptr<MessageBox> inner_;
-    QObject* gui_;
+    GuiBox gui_;
 };
 
 }  // namespace
 
-Platform Engine::withGuiServices(Platform platform, QObject* gui) {
+Platform Engine::withGuiServices(Platform platform, QObject* guiObject) {
+    // On the window's thread, for as long as `guiObject` (the application) lives.
+    auto* gui = new Mailbox(guiObject);
     platform.tray = std::make_shared<GuiTray>(platform.tray, gui);
     platform.errors = std::make_shared<GuiErrors>(platform.errors, gui);
     platform.messageBox = std::make_shared<GuiMessageBox>(platform.messageBox, gui);

@@ -6,6 +6,7 @@
 // the window (FormView) never waits on it.
 
 #include "platform/Platform.h"
+#include "shell/Mailbox.h"
 #include "shell/Principal.h"
 
 #include <QString>
@@ -54,8 +55,8 @@ public:
     TForm1& form() { return *form_; }
     QThread* thread() { return &thread_; }
     // The desktop's window-side services (tray, message boxes, error display) as the engine
-    // calls them: each call is carried over to the thread of `gui`; only the restart question
-    // waits for its answer.
+    // calls them: each call is carried over to the thread of `gui` (which outlives the engine);
+    // only the restart question waits for its answer.
     static Platform withGuiServices(Platform platform, QObject* gui);
 
 private:
@@ -63,7 +64,7 @@ private:
     void done();
 
     QThread thread_;
-    QObject* context_ = nullptr;  // lives on thread_: what queued work is delivered to
+    Mailbox* mailbox_ = nullptr;  // lives on thread_: what queued work is delivered to
     std::unique_ptr<TForm1> form_;
     std::atomic<int> pending_{0};
     std::atomic<bool> syncWaiting_{false};

@@ -57,7 +57,8 @@ void FormView::publish(const FormControls& now) {
             // One pull waits at a time; it takes whatever is latest when it runs.
             if (pullPosted_) return;
             pullPosted_ = true;
-            QMetaObject::invokeMethod(this, [this] { pull(); }, Qt::QueuedConnection);
+            // By name: what goes over is under the lock, never in the queued call (see Mailbox).
+            QMetaObject::invokeMethod(this, "pull", Qt::QueuedConnection);
             return;
         }
     }

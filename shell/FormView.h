@@ -55,7 +55,7 @@ private:
     // On the form's thread, after it changed.
     void publish(const FormControls& now);
     // On this thread: the latest copy in, the user's edits not yet taken kept over it.
-    void pull();
+    Q_INVOKABLE void pull();
 
     TForm1* form_ = nullptr;   // direct: same thread
     Engine* engine_ = nullptr;
