@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <optional>
 
@@ -82,11 +84,36 @@ bool Engine::stop(int ms) {
     net::CancelRequests();
     if (form_) form_->conexao().cancelRunning();
     // After the running job: the form and its connections end on their own thread.
-    mailbox_->post([this] {
+    // The end is told through a standard mutex: Qt's wait for a thread is invisible to a thread checker.
+    struct End {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto end = std::make_shared<End>();
+    mailbox_->post([this, end] {
         form_.reset();
+        {
+            const std::lock_guard<std::mutex> lock(end->m);
+            end->done = true;
+        }
+        end->cv.notify_all();
         QThread::currentThread()->quit();
     });
-    if (!thread_.wait(ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms))) return false;
+    const QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+    {
+        std::unique_lock<std::mutex> lock(end->m);
+        while (!end->done) {
+            if (deadline.isForever()) {
+                end->cv.wait(lock);
+            } else if (end->cv.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()))) ==
+                           std::cv_status::timeout &&
+                       !end->done) {
+                return false;
+            }
+        }
+    }
+    if (!thread_.wait(deadline)) return false;
     stopped_ = true;
     net::ResumeRequests();
     return true;

@@ -12,9 +12,12 @@ FormView::FormView(TForm1& form, QObject* parent) : QObject(parent), form_(&form
 }
 
 FormView::FormView(Engine& engine, QObject* parent) : QObject(parent), engine_(&engine) {
-    attach(engine.form());
-    // The form's controls as they are now, once the engine gets to it.
-    engine.postQuiet([](TForm1& f) { f.changed(); });
+    // Connected on the engine's thread, where the form's signals call these; then the form's
+    // controls as they are now.
+    engine.postQuiet([this](TForm1& f) {
+        attach(f);
+        f.changed();
+    });
 }
 
 void FormView::attach(TForm1& form) {

@@ -268,15 +268,19 @@ int main(int argc, char* argv[]) {
     Engine engine(platform, options);
     TForm1& form = engine.form();
     FILE* logOut = mode == Mode::PrintSummary ? stderr : stdout;
-    QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
+    const bool traceCountdown = mode == Mode::Headless && parser.isSet("trace-countdown");
+    // Connected on the engine's thread, where the form calls them.
+    engine.postQuiet([logOut, traceCountdown](TForm1& f) {
+        QObject::connect(&f, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
+        if (traceCountdown) {
+            QObject::connect(&f, &TForm1::stateChanged, [&f, shown = QString()]() mutable {
+                if (f.lbcontagem.Caption == shown) return;
+                shown = f.lbcontagem.Caption;
+                printTo(stderr, shown);
+            });
+        }
+    });
     if (mode == Mode::Headless) quitOnSignals();
-    if (mode == Mode::Headless && parser.isSet("trace-countdown")) {
-        QObject::connect(&form, &TForm1::stateChanged, [&form, shown = QString()]() mutable {
-            if (form.lbcontagem.Caption == shown) return;
-            shown = form.lbcontagem.Caption;
-            printTo(stderr, shown);
-        });
-    }
     engine.post(QStringLiteral("Iniciando"), [](TForm1& f) { f.FormCreate(); });
     engine.wait();
     if (form.terminationRequested()) {
