@@ -4,7 +4,7 @@
 
 #include <variant>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -103,4 +103,4 @@ QByteArray AppIni::serialize() const { return written().serialize(); }
 
 void AppIni::save() const { written().save(); }
 
-}  // namespace velorix
+}  // namespace velorix::base

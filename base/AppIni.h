@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace velorix {
+namespace velorix::base {
 
 struct AppIni {
     // Saved by "LIGAR" and "DESLIGAR", always, in this order (a key the file lacks is appended in it).
@@ -65,4 +65,4 @@ private:
     IniFile file_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::base

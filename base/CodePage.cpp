@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -34,4 +34,4 @@ QString FromUtf8OrWindows1252(QByteArrayView bytes) {
     return FromWindows1252(bytes);
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

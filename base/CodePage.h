@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 // Windows-1252 as Windows itself reads it: the five bytes the code page leaves undefined (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, so nothing is lost.
@@ -13,4 +13,4 @@ QString FromWindows1252(QByteArrayView bytes);
 // Valid UTF-8 as such (a U+FEFF at the start included), anything else as Windows-1252.
 QString FromUtf8OrWindows1252(QByteArrayView bytes);
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -62,4 +62,4 @@ QString CryptText(const QString& Action, const QString& Src) {
     return QString();
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

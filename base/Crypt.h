@@ -4,10 +4,10 @@
 
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 // Any other action, or an empty `Src`, gives an empty text. "D" throws std::invalid_argument when
 // `Src` is not the hexadecimal form "C" writes.
 QString CryptText(const QString& Action, const QString& Src);
 
-}  // namespace velorix
+}  // namespace velorix::base

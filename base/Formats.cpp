@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace velorix {
+namespace velorix::base {
 
 QString FormatDateTime(const QString& pattern, const QDateTime& dt, const RegionalSettings& rs) {
     const QDate d = dt.date();
@@ -117,4 +117,4 @@ qint32 CountdownSeconds(const QString& minutes) {
     return qint32(std::clamp<qint64>(secs, std::numeric_limits<qint32>::min() + 1, std::numeric_limits<qint32>::max()));
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 // Date-time text by a pattern of the old desktop runtime: d dd m mm mmm? yy yyyy h hh n nn s ss zzz;
 // "m"/"mm" right after an hour token mean minutes; "/" and ":" are the regional separators;
@@ -31,4 +31,4 @@ QString TextoJson(const QString& s);
 // stored value is held at the largest countdown instead of overflowing into a negative one.
 qint32 CountdownSeconds(const QString& minutes);
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -221,4 +221,4 @@ void IniFile::save() const {
     }
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

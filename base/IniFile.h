@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace velorix {
+namespace velorix::base {
 
 class IniFile {
 public:
@@ -65,4 +65,4 @@ private:
     std::vector<Line> lines_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::base

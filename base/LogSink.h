@@ -3,9 +3,9 @@
 #include <QString>
 #include <functional>
 
-namespace velorix {
+namespace velorix::base {
 
 // Where a routine's activity-log lines go (the window's log, and what else the shell ties to it).
 using LogSink = std::function<void(const QString& line)>;
 
-}  // namespace velorix
+}  // namespace velorix::base

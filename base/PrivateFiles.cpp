@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -175,4 +175,4 @@ QStringList DirectoryWarnings(const QStringList& dirs) {
     return out;
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace velorix {
+namespace velorix::base {
 
 // Makes `path` and its missing parents, each new directory 0700. False when it cannot.
 bool MakePrivateDir(const QString& path);
@@ -32,4 +32,4 @@ int OpenForAppend(int dirFd, const QString& dirPath, const char* name, QString* 
 // through: a directory owned by another user, or writable by others. Missing ones are skipped.
 QStringList DirectoryWarnings(const QStringList& dirs);
 
-}  // namespace velorix
+}  // namespace velorix::base

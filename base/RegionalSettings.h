@@ -4,7 +4,7 @@
 #include <QChar>
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 struct RegionalSettings {
     QChar dateSeparator = '/';
@@ -14,4 +14,4 @@ struct RegionalSettings {
     QString longTimeFormat = "HH:mm:ss";     // Qt pattern
 };
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -25,4 +25,4 @@ QString userSettingsDir() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("velorix");
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

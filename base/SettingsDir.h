@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 // The program's own directory, as a Windows install has it, when the program can write there:
 // app.ini is rewritten by "LIGAR" and "DESLIGAR". An installed program in a directory it cannot
@@ -14,4 +14,4 @@ QString chooseSettingsDir(const QString& programDir, bool programDirWritable, co
 // ~/.config/velorix, or its $XDG_CONFIG_HOME equivalent.
 QString userSettingsDir();
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-namespace velorix {
+namespace velorix::base {
 
 QString StateDirectory(const QString& commandLineDir) {
     if (!commandLineDir.isEmpty()) return QDir(commandLineDir).filePath("log");
@@ -14,4 +14,4 @@ QString StateDirectory(const QString& commandLineDir) {
     return QDir(base).filePath("velorix");
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 // `<dir>/log` when the command line named a settings directory (`--dir <dir>`), otherwise
 // $XDG_STATE_HOME/velorix (~/.local/state/velorix by default). `commandLineDir` is empty when no
@@ -14,4 +14,4 @@ QString StateDirectory(const QString& commandLineDir);
 inline constexpr const char* kLogFileName = "velorix.log";        // rotated as velorix.1.log, velorix.2.log...
 inline constexpr const char* kStatusFileName = "status.json";
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -10,7 +10,7 @@
 
 #include <QSaveFile>
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -116,4 +116,4 @@ bool SyncStatus::save(const QString& path, QString* error) const {
     return true;
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-namespace velorix {
+namespace velorix::base {
 
 // How one run of a routine ended.
 struct Outcome {
@@ -70,4 +70,4 @@ private:
     std::optional<CycleRecord> lastCycle_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -3,7 +3,7 @@
 #include <QThread>
 #include <QtGlobal>
 
-namespace velorix {
+namespace velorix::base {
 
 std::atomic<int> ThreadBound::offThread_{0};
 
@@ -18,4 +18,4 @@ void ThreadBound::check(const char* what) const {
 
 int ThreadBound::offThreadUses() { return offThread_.load(); }
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -6,7 +6,7 @@
 
 class QThread;
 
-namespace velorix {
+namespace velorix::base {
 
 class ThreadBound {
 public:
@@ -23,4 +23,4 @@ private:
     static std::atomic<int> offThread_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -1,6 +1,6 @@
 #include "base/VisibleText.h"
 
-namespace velorix {
+namespace velorix::base {
 
 namespace {
 
@@ -52,4 +52,4 @@ QString AnswerExcerpt(const QString& answer) {
            QStringLiteral("... (resposta de %1 caracteres, cortada)").arg(answer.size());
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace velorix {
+namespace velorix::base {
 
 // Control characters other than the tab and the line breaks (LF, CRLF), DEL, the C1 controls and
 // the Unicode line and paragraph separators as visible escapes: "\x1b", "\r", "\x7f", "\u0085",
@@ -21,4 +21,4 @@ bool HasControlCharacters(const QString& text);
 // 200 followed by its size, so a huge answer costs one short line.
 QString AnswerExcerpt(const QString& answer);
 
-}  // namespace velorix
+}  // namespace velorix::base

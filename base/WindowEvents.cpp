@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QThread>
 
-namespace velorix {
+namespace velorix::base {
 
 void ProcessWindowEvents() {
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && app->thread() == QThread::currentThread()) QCoreApplication::processEvents();
 }
 
-}  // namespace velorix
+}  // namespace velorix::base

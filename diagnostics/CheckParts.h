@@ -25,7 +25,7 @@ inline QString seconds(long ms) { return QString::number((ms + 999) / 1000); }
 QString skewText(qint64 skew);
 
 // Opens `con` with Banco.ini's settings and reads the company row.
-CheckLine checkErp(const CheckContext& c, Conexao& con);
+CheckLine checkErp(const CheckContext& c, erp::Conexao& con);
 
 struct PanelAddress {
     QString key;  // the app.ini key it comes from
@@ -46,7 +46,7 @@ struct PanelResult {
 PanelResult checkPanel(const CheckContext& c, const PanelAddress& a);
 
 // `prepared` with the ERP's store settings, or nullptr when the ERP did not connect.
-CheckLine checkStore(const CheckContext& c, StoreConnection* prepared);
+CheckLine checkStore(const CheckContext& c, store::StoreConnection* prepared);
 
 // The panel's clock (its Date header, when one answered) against this computer's.
 CheckLine checkClock(const CheckContext& c, const QByteArray& panelDate, bool panelAnswered);

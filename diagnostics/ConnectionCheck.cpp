@@ -53,9 +53,8 @@ QStringList CheckReport::text() const {
     return out;
 }
 
-
-
-CheckContext CheckContextFor(const BancoIni& banco, const AppIni& app, std::shared_ptr<Clock> clock) {
+CheckContext CheckContextFor(const erp::BancoIni& banco, const base::AppIni& app,
+                             std::shared_ptr<platform::Clock> clock) {
     CheckContext c;
     c.banco = banco;
     c.summaryUrl = app.api;
@@ -69,7 +68,7 @@ CheckContext CheckContextFor(const BancoIni& banco, const AppIni& app, std::shar
 
 CheckReport RunCheck(const CheckContext& c) {
     CheckReport report;
-    Conexao erpCon;
+    erp::Conexao erpCon;
     report.lines << checkErp(c, erpCon);
 
     // The summary address, and the detail uploads' when they go to another server.
@@ -97,7 +96,7 @@ CheckReport RunCheck(const CheckContext& c) {
         answered = answered || r.answered;
     }
 
-    std::optional<StoreConnection> storeCon;
+    std::optional<store::StoreConnection> storeCon;
     // The credentials are in the ERP database: they can be read once it opened, company row or not.
     if (erpCon.connected()) {
         storeCon.emplace();
@@ -105,7 +104,8 @@ CheckReport RunCheck(const CheckContext& c) {
         storeCon->ioTimeoutSecs = c.storeIoSecs;
         storeCon->tls = c.storeTls;
         store::PrepareConnection(*storeCon, erpCon.database(), c.storeServer);
-        for (StoreParam p : {StoreParam::User_Name, StoreParam::Database, StoreParam::Password})
+        for (store::StoreParam p :
+             {store::StoreParam::User_Name, store::StoreParam::Database, store::StoreParam::Password})
             if (const auto v = storeCon->param(p); v && !v->isEmpty()) report.secrets << *v;
     }
     report.lines << checkStore(c, storeCon ? &*storeCon : nullptr);

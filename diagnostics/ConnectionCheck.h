@@ -40,15 +40,15 @@ constexpr qint64 kClockToleranceSecs = 5 * 60;
 
 // What the check reads, taken from the settings at the moment of the call.
 struct CheckContext {
-    BancoIni banco;            // Banco.ini as it is on disk now
+    erp::BancoIni banco;            // Banco.ini as it is on disk now
     QString summaryUrl;        // app.ini "api"
     // The endpoint base ("novoenvio"), the CA file and the proxy: each address is probed the way
     // its uploads go (proxyFor() its own address).
     net::PanelSettings panel;
     bool storeOn = false;  // "Ativar Catalogo"
     QString storeServer;   // app.ini "catalogo_servidor"
-    StoreTls storeTls;     // app.ini "certificado_ca_loja", "exigir_tls_loja"
-    std::shared_ptr<Clock> clock;
+    store::StoreTls storeTls;     // app.ini "certificado_ca_loja", "exigir_tls_loja"
+    std::shared_ptr<platform::Clock> clock;
 
     // Each check gives up on its own, so a dead server costs seconds, not minutes.
     long erpConnectMs = 5000;
@@ -59,7 +59,8 @@ struct CheckContext {
 };
 
 // The check of the settings files as they are: Banco.ini and app.ini.
-CheckContext CheckContextFor(const BancoIni& banco, const AppIni& app, std::shared_ptr<Clock> clock);
+CheckContext CheckContextFor(const erp::BancoIni& banco, const base::AppIni& app,
+                             std::shared_ptr<platform::Clock> clock);
 
 CheckReport RunCheck(const CheckContext& context);
 

@@ -66,7 +66,7 @@ const QRegularExpression& secretKey() {
 
 QByteArray readFile(const QString& path, bool* found) {
     QByteArray data;
-    *found = ReadRegularFile(path, data, nullptr);
+    *found = base::ReadRegularFile(path, data, nullptr);
     return data;
 }
 
@@ -129,18 +129,19 @@ QStringList Versions(const QString& programVersion) {
     };
 }
 
-QStringList BundleSecrets(const CheckReport& report, const BancoIni& banco, const AppIni& app,
+QStringList BundleSecrets(const CheckReport& report, const erp::BancoIni& banco, const base::AppIni& app,
                           const QStringList& more) {
     QStringList s = report.secrets;
     s << banco.pass;
     // A scrambled PASS is a secret in both forms.
     try {
-        s << CryptText("D", banco.pass);
+        s << base::CryptText("D", banco.pass);
     } catch (const std::exception&) {}
-    s << more << QString::fromUtf8(StoreConnection::BuiltInPassword);
+    s << more << QString::fromUtf8(store::StoreConnection::BuiltInPassword);
     // The proxy's password, from app.ini or from the environment (proxy=sistema).
     s << net::UrlPassword(app.proxy);
-    for (const QString& v : net::ProxyVariables()) s << net::UrlPassword(qEnvironmentVariable(v.toLatin1().constData()));
+    for (const QString& v : net::ProxyVariables())
+        s << net::UrlPassword(qEnvironmentVariable(v.toLatin1().constData()));
     s.removeAll(QString());
     s.removeDuplicates();
     return s;
@@ -175,7 +176,8 @@ QString ScrubText(const QString& text, const QStringList& secrets) {
     }
     out = net::RemoveSecrets(out, longOnes);
     shortOnes.removeDuplicates();
-    std::sort(shortOnes.begin(), shortOnes.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::sort(shortOnes.begin(), shortOnes.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& s : shortOnes) {
         // A value of its own: after a space, "=", "(" or a quote, before a space, a quote or a
         // separator; "2026-12-13T10:20:30" holds no value "2026" nor "20".
@@ -235,8 +237,8 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
     // Only the program's own files, by their exact names, and only regular files: a link or
     // anything else standing at one of those names is left out.
     QStringList logs;
-    for (std::size_t i = 0; i <= LogFile::kDefaultRotatedFiles; ++i) {
-        const QString log = i == 0 ? QString::fromLatin1(kLogFileName) : QStringLiteral("velorix.%1.log").arg(i);
+    for (std::size_t i = 0; i <= platform::LogFile::kDefaultRotatedFiles; ++i) {
+        const QString log = i == 0 ? QString::fromLatin1(base::kLogFileName) : QStringLiteral("velorix.%1.log").arg(i);
         bool found = false;
         const QByteArray data = readOwnFile(state.filePath(log), &found);
         if (!found) continue;
@@ -245,13 +247,13 @@ bool WriteBundle(const QString& file, const BundleContents& c, QString* error) {
     }
     {
         bool found = false;
-        const QByteArray data = readOwnFile(state.filePath(kStatusFileName), &found);
+        const QByteArray data = readOwnFile(state.filePath(base::kStatusFileName), &found);
         if (found)
-            entries.append({QStringLiteral("log/") + kStatusFileName, clean(data)});
+            entries.append({QStringLiteral("log/") + base::kStatusFileName, clean(data)});
         else
-            missing << state.filePath(kStatusFileName);
+            missing << state.filePath(base::kStatusFileName);
     }
-    if (logs.isEmpty()) missing << state.filePath(kLogFileName);
+    if (logs.isEmpty()) missing << state.filePath(base::kLogFileName);
     QString readme = QStringLiteral(
                          "Diagnóstico do Velorix gerado em %1.\nPasta das configurações: %2\nPasta do log: %3\n"
                          "Senhas e credenciais foram trocadas por ***.\n")

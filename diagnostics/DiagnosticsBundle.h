@@ -30,7 +30,7 @@ QStringList Versions(const QString& programVersion);
 // Every secret the bundle must not hold beyond the settings files' secret keys: what the check
 // read on the way, Banco.ini's password in both forms, the store's built-in password, the proxy's
 // password (from app.ini or from the environment) and `more`.
-QStringList BundleSecrets(const CheckReport& report, const BancoIni& banco, const AppIni& app,
+QStringList BundleSecrets(const CheckReport& report, const erp::BancoIni& banco, const base::AppIni& app,
                           const QStringList& more);
 
 

@@ -70,7 +70,7 @@ QString reachTcp(const QString& host, const QString& port, long timeoutMs) {
     return why.isEmpty() ? QStringLiteral("sem conexão com o servidor do ERP %1").arg(host) : why;
 }
 
-QString erpOpenFailure(const BancoIni& b, const QString& error) {
+QString erpOpenFailure(const erp::BancoIni& b, const QString& error) {
     const QString e = error.toLower();
     QString hint;
     if (e.contains("user name and password") || e.contains("login"))
@@ -89,8 +89,8 @@ QString erpOpenFailure(const BancoIni& b, const QString& error) {
 
 }  // namespace
 
-CheckLine checkErp(const CheckContext& c, Conexao& con) {
-    const BancoIni& b = c.banco;
+CheckLine checkErp(const CheckContext& c, erp::Conexao& con) {
+    const erp::BancoIni& b = c.banco;
     if (!b.readError.isEmpty()) {
         return fail(
             kErp,

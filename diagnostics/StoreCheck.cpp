@@ -6,15 +6,15 @@
 namespace velorix::diagnostics::parts {
 
 // `s` prepared from the ERP's settings row, or nullptr when the ERP did not connect.
-CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
+CheckLine checkStore(const CheckContext& c, store::StoreConnection* prepared) {
     if (!c.storeOn) return pass(kLoja, QStringLiteral("desativada (\"Ativar Catalogo\" desmarcado), nada a verificar"));
     if (!prepared) {
         return fail(kLoja, QStringLiteral("não verificada: as credenciais da loja ficam no banco do ERP, que não "
                                           "conectou (veja a linha ERP)"));
     }
-    StoreConnection& s = *prepared;
-    const QString server = s.param(StoreParam::Server).value_or(QString());
-    const bool hasUser = s.param(StoreParam::User_Name).has_value();
+    store::StoreConnection& s = *prepared;
+    const QString server = s.param(store::StoreParam::Server).value_or(QString());
+    const bool hasUser = s.param(store::StoreParam::User_Name).has_value();
     try {
         s.open();
     } catch (const std::exception& e) {
@@ -22,7 +22,7 @@ CheckLine checkStore(const CheckContext& c, StoreConnection* prepared) {
         const QString m = msg.toLower();
         QString hint;
         // The refusals of the login method and of TLS already say the cause and what to do.
-        if (const auto* se = dynamic_cast<const StoreError*>(&e); se && se->explained()) return fail(kLoja, msg);
+        if (const auto* se = dynamic_cast<const store::StoreError*>(&e); se && se->explained()) return fail(kLoja, msg);
         if (m.contains("access denied"))
             hint = hasUser ? QStringLiteral(
                                  "usuário ou senha da loja recusados pelo servidor %1: confira as "

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <ibase.h>
 
-namespace velorix {
+namespace velorix::erp {
 
 BancoIni BancoIni::load(const QString& iniPath) {
-    const IniFile ini = IniFile::load(iniPath);
+    const base::IniFile ini = base::IniFile::load(iniPath);
     BancoIni b;
     b.user = ini.readString("BD", "USER", b.user);
     b.pass = ini.readString("BD", "PASS", b.pass);
@@ -137,4 +137,4 @@ QSqlDatabase Conexao::database() const {
     return QSqlDatabase::database(name_, false);
 }
 
-}  // namespace velorix
+}  // namespace velorix::erp

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace velorix {
+namespace velorix::erp {
 
 struct BancoIni {
     QString user = "SYSDBA";
@@ -58,11 +58,11 @@ public:
     void cancelRunning();
 
 private:
-    ThreadBound thread_;
+    base::ThreadBound thread_;
     std::atomic<std::uintptr_t> handle_{0};  // the client library's handle of the open attachment; 0 when closed
     QString name_;
     BancoIni params_;
     quint64 openings_ = 0;
 };
 
-}  // namespace velorix
+}  // namespace velorix::erp

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace velorix {
+namespace velorix::erp {
 
 namespace {
 
@@ -186,4 +186,4 @@ ErpField ErpQuery::fieldByName(const QString& name) const {
     return fields(i);
 }
 
-}  // namespace velorix
+}  // namespace velorix::erp

@@ -28,7 +28,7 @@
 
 #include <vector>
 
-namespace velorix {
+namespace velorix::erp {
 
 // 30 December 1899, 00:00:00: what a NULL date-time reads as.
 QDateTime zeroDateTime();
@@ -114,4 +114,4 @@ private:
     QHash<QString, QSqlRecord> records_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::erp

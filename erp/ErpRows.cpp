@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
-namespace velorix {
+namespace velorix::erp {
 
 namespace {
 
@@ -205,4 +205,4 @@ QVariant ErpRows::value(int column) const {
     return q_ ? q_->value(column) : QVariant();
 }
 
-}  // namespace velorix
+}  // namespace velorix::erp

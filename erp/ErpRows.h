@@ -23,7 +23,7 @@
 
 class QSqlQuery;
 
-namespace velorix {
+namespace velorix::erp {
 
 // An error of the database layer; what() is the database's own message.
 class DbError : public std::runtime_error {
@@ -98,4 +98,4 @@ private:
     std::vector<QVariant> current_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::erp

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace velorix {
+namespace velorix::erp {
 
 struct ErpStatement {
     QString name;
@@ -16,4 +16,4 @@ struct ErpStatement {
 
 using ErpStatements = std::vector<ErpStatement>;
 
-}  // namespace velorix
+}  // namespace velorix::erp

@@ -15,7 +15,7 @@
 
 #include <ibase.h>
 
-namespace velorix {
+namespace velorix::erp {
 
 namespace {
 
@@ -213,11 +213,11 @@ QVariant valueOf(XSQLVAR& v, ISC_STATUS* st, isc_db_handle* db, isc_tr_handle* t
             short len = 0;
             std::memcpy(&len, buf, sizeof len);
             const QByteArrayView bytes(buf + sizeof(short), len);
-            return isNoneText(v) ? FromUtf8OrWindows1252(bytes) : QString::fromUtf8(bytes);
+            return isNoneText(v) ? base::FromUtf8OrWindows1252(bytes) : QString::fromUtf8(bytes);
         }
         case SQL_TEXT: {
             const QByteArrayView bytes(buf, v.sqllen);
-            return isNoneText(v) ? FromUtf8OrWindows1252(bytes) : QString::fromUtf8(bytes);
+            return isNoneText(v) ? base::FromUtf8OrWindows1252(bytes) : QString::fromUtf8(bytes);
         }
         case SQL_INT64: {
             qint64 n;
@@ -349,4 +349,4 @@ FetchedRows FetchDecodingNoneText(const QSqlDatabase& db, const QString& sql, co
     return r;
 }
 
-}  // namespace velorix
+}  // namespace velorix::erp

@@ -14,7 +14,7 @@
 
 class QSqlQuery;
 
-namespace velorix {
+namespace velorix::erp {
 
 struct FetchedRows {
     QSqlRecord record;
@@ -28,4 +28,4 @@ bool HasNoneTextColumn(const QSqlQuery& q);
 // row and ends the transaction. Throws DbError with the server's message.
 FetchedRows FetchDecodingNoneText(const QSqlDatabase& db, const QString& sql, const std::vector<QVariant>& params);
 
-}  // namespace velorix
+}  // namespace velorix::erp

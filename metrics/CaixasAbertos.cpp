@@ -3,7 +3,7 @@
 
 #include "base/Formats.h"
 
-namespace velorix {
+namespace velorix::metrics {
 
 namespace {
 
@@ -41,7 +41,7 @@ QString item(const caixasAbertos& cx) {
     const QString chave = QStringLiteral("   \t\t\"%1\": ");
     QString s = QStringLiteral("    { ");
     auto texto = [&](const char* key, const QString& v) {
-        s += chave.arg(QLatin1String(key)) + QLatin1Char('"') + TextoJson(v) + QStringLiteral("\", ");
+        s += chave.arg(QLatin1String(key)) + QLatin1Char('"') + base::TextoJson(v) + QStringLiteral("\", ");
     };
     auto numero = [&](const char* key, const QString& v, const char* depois) {
         s += chave.arg(QLatin1String(key)) + v + QLatin1String(depois);
@@ -70,7 +70,7 @@ const QString sqlListaCaixasAbertos = QStringLiteral(
     "select c.codigo, c.descricao, c.data_abertura, c.id_usuario, u.login usuario, c.lote from contas c inner join "
     "usuarios u on c.id_usuario=u.codigo where (c.tipo='S') and (c.situacao='A') ");
 
-void uConsultas::CXAbertos(ErpQuery& Qry, int CodContas) {
+void uConsultas::CXAbertos(erp::ErpQuery& Qry, int CodContas) {
     Qry.close();
     Qry.clearSql();
     Qry.addSql(QString::fromLatin1(kCaixaAberto));
@@ -79,12 +79,12 @@ void uConsultas::CXAbertos(ErpQuery& Qry, int CodContas) {
     Qry.addSql(QStringLiteral("where (c.codigo=%1)").arg(CodContas));
     Qry.open();
 
-    const RegionalSettings rs = regional();
+    const base::RegionalSettings rs = regional();
     CXAberto.usuario = Qry.fieldByName("usuario").asString();
     CXAberto.horaAbertura =
-        FormatDateTime(QStringLiteral("hh:mm:ss"), Qry.fieldByName("hora_abertura").asDateTime(), rs);
+        base::FormatDateTime(QStringLiteral("hh:mm:ss"), Qry.fieldByName("hora_abertura").asDateTime(), rs);
     CXAberto.dataAbertura =
-        FormatDateTime(QStringLiteral("dd/mm/yyyy"), Qry.fieldByName("data_abertura").asDateTime(), rs);
+        base::FormatDateTime(QStringLiteral("dd/mm/yyyy"), Qry.fieldByName("data_abertura").asDateTime(), rs);
     CXAberto.saldoInicial = valor(Qry.fieldByName("saldo_inicial").asFloat());
     CXAberto.saldoAtual = valor(Qry.fieldByName("saldo").asFloat());
     CXAberto.Entradas = valor(Qry.fieldByName("entrada").asFloat());
@@ -101,8 +101,8 @@ void uConsultas::CXAbertos(ErpQuery& Qry, int CodContas) {
 QString uConsultas::ListaCaixasAbertos() {
     const QSqlDatabase db = ctx_.Conexao ? ctx_.Conexao() : QSqlDatabase();
     // Both live only for this call; leaving by an error releases them (and their transactions).
-    ErpQuery lista(db);
-    ErpQuery detalhe(db);
+    erp::ErpQuery lista(db);
+    erp::ErpQuery detalhe(db);
 
     lista.close();
     lista.clearSql();
@@ -119,11 +119,11 @@ QString uConsultas::ListaCaixasAbertos() {
     return resultado;
 }
 
-ErpStatements caixasStatements() {
+erp::ErpStatements caixasStatements() {
     const QString caixa = QString::fromLatin1(kCaixaAberto);
     return {{"caixas_abertos_lista", sqlListaCaixasAbertos},
             {"caixa_aberto", caixa},
             {"caixa_aberto_codigo", caixa + QStringLiteral("\nwhere (c.codigo=1)")}};
 }
 
-}  // namespace velorix
+}  // namespace velorix::metrics

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace velorix {
+namespace velorix::metrics {
 
 // ---- periods
 
@@ -350,7 +350,7 @@ QString sql(Sql id, const QString& code) { return sql(id).arg(literalSql(code));
 // The receivables' or the payables' total by `Tipo`: "VENCIDAS" due before today, "PENDENTES" and
 // "PAGAS" due in the current month, each through its statement in `porTipo`, in that order. Another
 // code leaves the text empty, and open() reports it.
-double totalPorSituacao(ErpQuery& Qry, const QString& Tipo, const QDateTime& agora, const Sql (&porTipo)[3]) {
+double totalPorSituacao(erp::ErpQuery& Qry, const QString& Tipo, const QDateTime& agora, const Sql (&porTipo)[3]) {
     Qry.close();
     Qry.clearSql();
     Periodo p;
@@ -382,11 +382,13 @@ bool uConsultas::qualidade() const { return ctx_.chkQualidade && ctx_.chkQualida
 
 QDateTime uConsultas::agora() const { return ctx_.clock ? ctx_.clock->now() : QDateTime::currentDateTime(); }
 
-RegionalSettings uConsultas::regional() const { return ctx_.regional ? ctx_.regional->settings() : RegionalSettings{}; }
+base::RegionalSettings uConsultas::regional() const {
+    return ctx_.regional ? ctx_.regional->settings() : base::RegionalSettings{};
+}
 
 QChar uConsultas::decimal() const { return regional().decimalSeparator; }
 
-void uConsultas::abre(ErpQuery& Qry, const QString& sql, const Periodo& p) {
+void uConsultas::abre(erp::ErpQuery& Qry, const QString& sql, const Periodo& p) {
     Qry.close();
     Qry.clearSql();
     Qry.setSql(sql);
@@ -395,21 +397,21 @@ void uConsultas::abre(ErpQuery& Qry, const QString& sql, const Periodo& p) {
     Qry.open();
 }
 
-double uConsultas::valorUnico(ErpQuery& Qry, const QString& sql, const Periodo& p) {
+double uConsultas::valorUnico(erp::ErpQuery& Qry, const QString& sql, const Periodo& p) {
     abre(Qry, sql, p);
     return Qry.fields(0).asFloat();
 }
 
 // ---- monthly series
 
-QString uConsultas::NFsTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situacao) {
+QString uConsultas::NFsTotalMes(erp::ErpQuery& Qry, TMes Mes, const QString& Situacao) {
     const Periodo p = periodoMes(Mes, agora());
     double soma = valorUnico(Qry, sql(Sql::NfceTotalMes, Situacao), p);
     soma += valorUnico(Qry, sql(Sql::NfeTotalMes, Situacao), p);
     return total(soma);
 }
 
-QString uConsultas::VendasTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situacao) {
+QString uConsultas::VendasTotalMes(erp::ErpQuery& Qry, TMes Mes, const QString& Situacao) {
     const Periodo p = periodoMes(Mes, agora());
     double r = 0;
     QString resultado;
@@ -424,45 +426,45 @@ QString uConsultas::VendasTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situa
     return resultado;
 }
 
-QString uConsultas::CXSaldoMes(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::CXSaldoMes(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::CXSaldo), periodoMes(Mes, agora())));
 }
 
-QString uConsultas::CXEntradaMes(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::CXEntradaMes(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::CXEntrada), periodoMes(Mes, agora())));
 }
 
-QString uConsultas::CXSaidaMes(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::CXSaidaMes(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::CXSaidaMes), periodoMes(Mes, agora())));
 }
 
-QString uConsultas::TotalCReceber(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::TotalCReceber(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::CReceberMes), periodoMes(Mes, agora())));
 }
 
-QString uConsultas::TotalCRecebidas(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::TotalCRecebidas(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::CRecebidasMes), periodoMes(Mes, agora())));
 }
 
-QString uConsultas::TotalCPagar(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::TotalCPagar(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::CPagarPagasMes), periodoMes(Mes, agora())));
 }
 
-QString uConsultas::TotalCPagarPendentes(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::TotalCPagarPendentes(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::CPagarPendentesMes), periodoMes(Mes, agora())));
 }
 
-QString uConsultas::LucrosPresumidosGanhos(ErpQuery& Qry, TMes Mes) {
+QString uConsultas::LucrosPresumidosGanhos(erp::ErpQuery& Qry, TMes Mes) {
     return total(valorUnico(Qry, sql(Sql::LucroPresumido), periodoMes(Mes, agora())));
 }
 
 // ---- current state and counts
 
-QString uConsultas::VendasFPGTotalMes(ErpQuery& Qry, const QString& Tipo) {
+QString uConsultas::VendasFPGTotalMes(erp::ErpQuery& Qry, const QString& Tipo) {
     return total(valorUnico(Qry, sql(Sql::PagamentosHoje, Tipo), periodoHoje(agora())));
 }
 
-QString uConsultas::CXValorAtual(ErpQuery& Qry, const QString& Tipo) {
+QString uConsultas::CXValorAtual(erp::ErpQuery& Qry, const QString& Tipo) {
     QString texto;
     if (Tipo == QLatin1String("SALDO")) {
         texto = sql(Sql::CXSaldo);
@@ -478,7 +480,7 @@ QString uConsultas::CXValorAtual(ErpQuery& Qry, const QString& Tipo) {
     return total(valorUnico(Qry, texto, periodoMesAtual(agora())));
 }
 
-QString uConsultas::QtdCadastros(ErpQuery& Qry, const QString& Tipo) {
+QString uConsultas::QtdCadastros(erp::ErpQuery& Qry, const QString& Tipo) {
     const Periodo p = periodoMesAtualEDoisSeguintes(agora());
     Qry.close();
     Qry.clearSql();
@@ -500,17 +502,18 @@ QString uConsultas::QtdCadastros(ErpQuery& Qry, const QString& Tipo) {
     return textoInteiro(Qry.fields(0).asInteger());
 }
 
-QString uConsultas::TotalCReceberAtual(ErpQuery& Qry, const QString& Tipo) {
-    return total(totalPorSituacao(Qry, Tipo, agora(), {Sql::CReceberVencidas, Sql::CReceberPendentes, Sql::CReceberPagas}));
+QString uConsultas::TotalCReceberAtual(erp::ErpQuery& Qry, const QString& Tipo) {
+    return total(
+        totalPorSituacao(Qry, Tipo, agora(), {Sql::CReceberVencidas, Sql::CReceberPendentes, Sql::CReceberPagas}));
 }
 
-QString uConsultas::TotalCPagarAtual(ErpQuery& Qry, const QString& Tipo) {
+QString uConsultas::TotalCPagarAtual(erp::ErpQuery& Qry, const QString& Tipo) {
     return total(totalPorSituacao(Qry, Tipo, agora(), {Sql::CPagarVencidas, Sql::CPagarPendentes, Sql::CPagarPagas}));
 }
 
 // ---- reports
 
-void uConsultas::topProdutos(ErpQuery& Qry) {
+void uConsultas::topProdutos(erp::ErpQuery& Qry) {
     abre(Qry, sql(Sql::TopProdutos), periodoMesAtual(agora()));
     // Ranks past the last row repeat it (next() stays there); no rows leave every field empty.
     QString* const campos[6][2] = {
@@ -525,7 +528,7 @@ void uConsultas::topProdutos(ErpQuery& Qry) {
     }
 }
 
-void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
+void uConsultas::RelatorioVendasConcluidas(erp::ErpQuery& Qry) {
     const QDateTime t = agora();
     const Periodo mes = periodoMesAtual(t);
     const Periodo hoje = periodoHojeDiaInteiro(t);
@@ -578,7 +581,7 @@ void uConsultas::RelatorioVendasConcluidas(ErpQuery& Qry) {
     }
 }
 
-void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
+void uConsultas::RelatorioVendasCanceladas(erp::ErpQuery& Qry) {
     const Periodo mes = periodoMesAtual(agora());
     double a = 0, b = 0;
     qint64 c = 0, d = 0;
@@ -604,7 +607,7 @@ void uConsultas::RelatorioVendasCanceladas(ErpQuery& Qry) {
     }
 }
 
-void uConsultas::VendaUsuarios(ErpQuery& Qry) {
+void uConsultas::VendaUsuarios(erp::ErpQuery& Qry) {
     const Periodo mes = periodoMesAtual(agora());
     double t = 0;
     qint64 v = 0, p = 0;
@@ -629,7 +632,7 @@ void uConsultas::VendaUsuarios(ErpQuery& Qry) {
     }
 }
 
-void uConsultas::RelatorioVendasDiarias(ErpQuery& Qry) {
+void uConsultas::RelatorioVendasDiarias(erp::ErpQuery& Qry) {
     const Periodo hoje = periodoHoje(agora());
     double r = 0;
     if (vendas()) {
@@ -643,7 +646,7 @@ void uConsultas::RelatorioVendasDiarias(ErpQuery& Qry) {
     }
 }
 
-void uConsultas::RelatorioVendasLucros(ErpQuery& Qry) {
+void uConsultas::RelatorioVendasLucros(erp::ErpQuery& Qry) {
     const Periodo hoje = periodoHoje(agora());
     double r = 0;
     if (vendas()) {
@@ -659,14 +662,14 @@ void uConsultas::RelatorioVendasLucros(ErpQuery& Qry) {
 
 // ---- the statements, for the statement test
 
-ErpStatements MetricStatements() {
-    ErpStatements all;
+erp::ErpStatements MetricStatements() {
+    erp::ErpStatements all;
     for (const NamedStatement& s : kStatements) {
         const QString& text = sql(s.id);
         all.push_back({QString::fromLatin1(s.name), s.sample ? sql(s.id, QString::fromUtf8(s.sample)) : text});
     }
-    for (ErpStatement& s : caixasStatements()) all.push_back(std::move(s));
+    for (erp::ErpStatement& s : caixasStatements()) all.push_back(std::move(s));
     return all;
 }
 
-}  // namespace velorix
+}  // namespace velorix::metrics

@@ -37,7 +37,7 @@
 #include <functional>
 #include <memory>
 
-namespace velorix {
+namespace velorix::metrics {
 
 // The months of the current year; ordinal n is calendar month n + 1.
 enum TMes {
@@ -123,10 +123,10 @@ struct RelDiario {
 // cash movement upload walk them.
 extern const QString sqlListaCaixasAbertos;
 // The open cash registers' statements (CaixasAbertos.cpp), for MetricStatements.
-ErpStatements caixasStatements();
+erp::ErpStatements caixasStatements();
 
 // Every statement of the unit (the ones with a code written in with a code the document passes).
-ErpStatements MetricStatements();
+erp::ErpStatements MetricStatements();
 
 // The separator between list items.
 inline const QString sVirgula = QStringLiteral(",");
@@ -137,8 +137,8 @@ struct ConsultasContexto {
     std::function<bool()> chkSincVendas;
     std::function<bool()> chkSincNFe;
     std::function<bool()> chkQualidade;
-    std::shared_ptr<Clock> clock;
-    std::shared_ptr<Regional> regional;  // decimal mark, date and time separators
+    std::shared_ptr<platform::Clock> clock;
+    std::shared_ptr<platform::Regional> regional;  // decimal mark, date and time separators
     // The ERP connection (ListaCaixasAbertos makes its own query objects on it).
     std::function<QSqlDatabase()> Conexao;
 };
@@ -150,41 +150,41 @@ public:
     ConsultasContexto& contexto() { return ctx_; }
 
     // ---- monthly series (month `Mes` of the current year)
-    QString NFsTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situacao);
+    QString NFsTotalMes(erp::ErpQuery& Qry, TMes Mes, const QString& Situacao);
     // The empty text when both sales switches are off.
-    QString VendasTotalMes(ErpQuery& Qry, TMes Mes, const QString& Situacao);
-    QString CXSaldoMes(ErpQuery& Qry, TMes Mes);
-    QString CXEntradaMes(ErpQuery& Qry, TMes Mes);
-    QString CXSaidaMes(ErpQuery& Qry, TMes Mes);
-    QString TotalCReceber(ErpQuery& Qry, TMes Mes);
-    QString TotalCRecebidas(ErpQuery& Qry, TMes Mes);
-    QString TotalCPagar(ErpQuery& Qry, TMes Mes);
-    QString TotalCPagarPendentes(ErpQuery& Qry, TMes Mes);
-    QString LucrosPresumidosGanhos(ErpQuery& Qry, TMes Mes);
+    QString VendasTotalMes(erp::ErpQuery& Qry, TMes Mes, const QString& Situacao);
+    QString CXSaldoMes(erp::ErpQuery& Qry, TMes Mes);
+    QString CXEntradaMes(erp::ErpQuery& Qry, TMes Mes);
+    QString CXSaidaMes(erp::ErpQuery& Qry, TMes Mes);
+    QString TotalCReceber(erp::ErpQuery& Qry, TMes Mes);
+    QString TotalCRecebidas(erp::ErpQuery& Qry, TMes Mes);
+    QString TotalCPagar(erp::ErpQuery& Qry, TMes Mes);
+    QString TotalCPagarPendentes(erp::ErpQuery& Qry, TMes Mes);
+    QString LucrosPresumidosGanhos(erp::ErpQuery& Qry, TMes Mes);
 
     // ---- current state and counts
     // Today's payments of type `Tipo` ("D", "C", "E", "I", "T"...).
-    QString VendasFPGTotalMes(ErpQuery& Qry, const QString& Tipo);
+    QString VendasFPGTotalMes(erp::ErpQuery& Qry, const QString& Tipo);
     // "SALDO", "ENTRADA", "SAIDA" of this month's cash book; any other code gives "0" and leaves
     // `Qry` untouched.
-    QString CXValorAtual(ErpQuery& Qry, const QString& Tipo);
+    QString CXValorAtual(erp::ErpQuery& Qry, const QString& Tipo);
     // "P", "C", "U", "F"; another code raises DbError.
-    QString QtdCadastros(ErpQuery& Qry, const QString& Tipo);
+    QString QtdCadastros(erp::ErpQuery& Qry, const QString& Tipo);
     // "VENCIDAS", "PENDENTES", "PAGAS"; another code raises DbError.
-    QString TotalCReceberAtual(ErpQuery& Qry, const QString& Tipo);
-    QString TotalCPagarAtual(ErpQuery& Qry, const QString& Tipo);
+    QString TotalCReceberAtual(erp::ErpQuery& Qry, const QString& Tipo);
+    QString TotalCPagarAtual(erp::ErpQuery& Qry, const QString& Tipo);
 
     // ---- reports (fill their records)
-    void topProdutos(ErpQuery& Qry);
-    void RelatorioVendasConcluidas(ErpQuery& Qry);
-    void RelatorioVendasCanceladas(ErpQuery& Qry);
-    void VendaUsuarios(ErpQuery& Qry);
-    void RelatorioVendasDiarias(ErpQuery& Qry);
-    void RelatorioVendasLucros(ErpQuery& Qry);
+    void topProdutos(erp::ErpQuery& Qry);
+    void RelatorioVendasConcluidas(erp::ErpQuery& Qry);
+    void RelatorioVendasCanceladas(erp::ErpQuery& Qry);
+    void VendaUsuarios(erp::ErpQuery& Qry);
+    void RelatorioVendasDiarias(erp::ErpQuery& Qry);
+    void RelatorioVendasLucros(erp::ErpQuery& Qry);
 
     // ---- open cash registers
     // Reads the first row for cash register `CodContas` (every register when 0 or less).
-    void CXAbertos(ErpQuery& Qry, int CodContas);
+    void CXAbertos(erp::ErpQuery& Qry, int CodContas);
     // Every open cash register as JSON items joined by sVirgula, without brackets.
     QString ListaCaixasAbertos();
 
@@ -202,15 +202,15 @@ private:
     bool qualidade() const;
     QDateTime agora() const;
     QChar decimal() const;
-    RegionalSettings regional() const;
+    base::RegionalSettings regional() const;
     QString valor(double v) const { return textoValor(v, decimal()); }
     QString total(double v) const { return textoTotal(v, decimal()); }
     // Close, set the text, bind the period as two dates, open.
-    void abre(ErpQuery& Qry, const QString& sql, const Periodo& p);
+    void abre(erp::ErpQuery& Qry, const QString& sql, const Periodo& p);
     // The same, then field 0 as a number.
-    double valorUnico(ErpQuery& Qry, const QString& sql, const Periodo& p);
+    double valorUnico(erp::ErpQuery& Qry, const QString& sql, const Periodo& p);
 
     ConsultasContexto ctx_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::metrics

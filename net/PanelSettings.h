@@ -21,7 +21,7 @@ struct PanelSettings {
     // The route of a request to `url`, the same for every request to the panel.
     ProxyRoute proxyFor(const QString& url) const { return ResolveProxy(proxy, url); }
     // endpointBase, caFile and proxy as app.ini holds them; the limits stay as they are.
-    void readFrom(const AppIni& s) {
+    void readFrom(const base::AppIni& s) {
         endpointBase = s.novoenvio;
         caFile = s.certificado_ca;
         proxy = s.proxy.trimmed();

@@ -14,20 +14,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velorix {
+namespace velorix::platform {
 
 namespace {
 
 // velorix.log, velorix.1.log, velorix.2.log...
 QByteArray fileName(std::size_t index) {
-    return index == 0 ? QByteArray(kLogFileName) : "velorix." + QByteArray::number(qulonglong(index)) + ".log";
+    return index == 0 ? QByteArray(base::kLogFileName) : "velorix." + QByteArray::number(qulonglong(index)) + ".log";
 }
 
 }  // namespace
 
 LogFile::LogFile(const QString& dir, std::size_t maxBytes, std::size_t rotatedFiles)
-    : dir_(dir), path_(QDir(dir).filePath(kLogFileName)), maxBytes_(maxBytes), rotatedFiles_(rotatedFiles) {
-    if (!MakePrivateDir(dir)) {
+    : dir_(dir), path_(QDir(dir).filePath(base::kLogFileName)), maxBytes_(maxBytes), rotatedFiles_(rotatedFiles) {
+    if (!base::MakePrivateDir(dir)) {
         error_ = QStringLiteral("Unable to create %1").arg(dir);
         return;
     }
@@ -45,7 +45,7 @@ LogFile::~LogFile() {
 }
 
 bool LogFile::openCurrent() {
-    fd_ = OpenForAppend(dirFd_, dir_, kLogFileName, &error_);
+    fd_ = base::OpenForAppend(dirFd_, dir_, base::kLogFileName, &error_);
     if (fd_ < 0) return false;
     struct stat st {};
     size_ = ::fstat(fd_, &st) == 0 ? std::size_t(st.st_size) : 0;
@@ -66,11 +66,11 @@ void LogFile::rotate() {
         ::unlinkat(dirFd_, to.constData(), 0);
         ::renameat(dirFd_, from.constData(), dirFd_, to.constData());
     }
-    if (rotatedFiles_ == 0) ::unlinkat(dirFd_, kLogFileName, 0);
+    if (rotatedFiles_ == 0) ::unlinkat(dirFd_, base::kLogFileName, 0);
     openCurrent();
 }
 
-QString LogFile::timeText(const QDateTime& when) { return IsoLocalTime(when); }
+QString LogFile::timeText(const QDateTime& when) { return base::IsoLocalTime(when); }
 
 void LogFile::write(const QDateTime& when, const QString& tag, const QString& text) {
     if (text.isEmpty()) return;
@@ -79,7 +79,7 @@ void LogFile::write(const QDateTime& when, const QString& tag, const QString& te
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     const QString head = timeText(when) + " [" + tag + "] ";
     for (const QString& line : text.split(breaks, Qt::SkipEmptyParts)) {
-        const QByteArray bytes = (head + VisibleText(line)).toUtf8() + '\n';
+        const QByteArray bytes = (head + base::VisibleText(line)).toUtf8() + '\n';
         if (size_ > 0 && size_ + std::size_t(bytes.size()) > maxBytes_) {
             rotate();
             if (fd_ < 0) return;
@@ -96,4 +96,4 @@ void LogFile::write(const QDateTime& when, const QString& tag, const QString& te
     }
 }
 
-}  // namespace velorix
+}  // namespace velorix::platform

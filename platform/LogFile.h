@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <mutex>
 
-namespace velorix {
+namespace velorix::platform {
 
 class LogFile {
 public:
@@ -51,4 +51,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace velorix
+}  // namespace velorix::platform

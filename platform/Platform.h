@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace velorix {
+namespace velorix::platform {
 
 class Clock {
 public:
@@ -58,7 +58,7 @@ public:
 class Regional {
 public:
     virtual ~Regional() = default;
-    virtual RegionalSettings settings() const = 0;
+    virtual base::RegionalSettings settings() const = 0;
 };
 
 // The default error display: what an error that no routine caught ends in.
@@ -136,4 +136,4 @@ struct Platform {
     std::shared_ptr<InstanceChannel> instanceChannel;
 };
 
-}  // namespace velorix
+}  // namespace velorix::platform

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-namespace velorix {
+namespace velorix::platform {
 
 struct RoutineContext {
-    LogSink log;
+    base::LogSink log;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Regional> regional;
 
@@ -19,16 +19,16 @@ struct RoutineContext {
         if (log) log(line);
     }
     QDateTime now() const { return clock->now(); }
-    RegionalSettings settings() const { return regional->settings(); }
+    base::RegionalSettings settings() const { return regional->settings(); }
     // The moment as "dd/mm/yyyy hh:mm:ss" with the regional separators (the form uploads' and the
     // document build's failure lines).
-    QString stamp() const { return FormatDateTime("dd/mm/yyyy hh:mm:ss", now(), settings()); }
+    QString stamp() const { return base::FormatDateTime("dd/mm/yyyy hh:mm:ss", now(), settings()); }
     // The moment in the regional short date and long time formats, as "date - time".
     QString shortStamp() const {
         const QDateTime t = now();
-        const RegionalSettings rs = settings();
+        const base::RegionalSettings rs = settings();
         return t.date().toString(rs.shortDateFormat) + " - " + t.time().toString(rs.longTimeFormat);
     }
 };
 
-}  // namespace velorix
+}  // namespace velorix::platform

@@ -1,14 +1,15 @@
 // The connection check with what the window holds.
 #include "shell/Principal.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 diagnostics::CheckContext TForm1::checkContext() {
     // app.ini as on disk for what the window does not hold (the store server), its controls and
     // its panel settings over it.
-    AppIni s = AppIni::load(settingsPath("app.ini"));
+    base::AppIni s = base::AppIni::load(settingsPath("app.ini"));
     controlsInto(s);
-    diagnostics::CheckContext c = diagnostics::CheckContextFor(BancoIni::load(settingsPath("Banco.ini")), s, platform_.clock);
+    diagnostics::CheckContext c =
+        diagnostics::CheckContextFor(erp::BancoIni::load(settingsPath("Banco.ini")), s, platform_.clock);
     c.panel = panelSettings();
     return c;
 }
@@ -21,4 +22,4 @@ diagnostics::CheckReport TForm1::btnTestarConexoesClick() {
     return report;
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

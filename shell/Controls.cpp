@@ -1,6 +1,6 @@
 #include "shell/Controls.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 QStringList TMemo::lines() const {
     QStringList out;
@@ -39,4 +39,4 @@ void TMemo::add(const QString& line) {
     Text.remove(0, cut);
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace velorix {
+namespace velorix::shell {
 
 struct TControl {
     bool Enabled = true;
@@ -110,4 +110,4 @@ struct FormControls {
     quint64 ViewEditsApplied = 0;
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

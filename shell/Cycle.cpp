@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace velorix {
+namespace velorix::shell {
 
 namespace {
 
@@ -14,11 +14,11 @@ namespace {
 // cash register movement, which has no period.
 struct DetailGroup {
     TCheckBox TForm1::*box;
-    std::vector<std::optional<DetailRoutineId>> uploads;
+    std::vector<std::optional<uploads::DetailRoutineId>> uploads;
 };
 
 const std::vector<DetailGroup>& detailGroups() {
-    using Id = DetailRoutineId;
+    using Id = uploads::DetailRoutineId;
     static const std::vector<DetailGroup> groups = {
         {&TForm1::chkPagareReceber, {Id::contasapagar, Id::receber}},
         {&TForm1::chkQualidade, {Id::produtos_mais, Id::Qualidade, Id::compras}},
@@ -44,7 +44,7 @@ public:
     ~CycleScope() {
         TForm1::CycleRun run = std::move(*f.cycle_);
         f.cycle_.reset();
-        CycleRecord record{run.start, f.platform_.clock->now(), run.mode, {}};
+        base::CycleRecord record{run.start, f.platform_.clock->now(), run.mode, {}};
         QStringList parts;
         for (const auto& [routine, outcome] : run.outcomes) {
             if (!outcome.ok) record.failed << routine;
@@ -115,9 +115,10 @@ void TForm1::cxBtn_syncClick() {
         }
         for (const DetailGroup& g : detailGroups()) {
             if (!(this->*g.box).Checked) continue;
-            for (const std::optional<DetailRoutineId>& id : g.uploads) {
+            for (const std::optional<uploads::DetailRoutineId>& id : g.uploads) {
                 if (stopping()) return;
-                progress(id ? StatusName(DetailRoutineOf(*id)) : QStringLiteral("abertura_caixa"), ++step, total);
+                progress(id ? uploads::StatusName(uploads::DetailRoutineOf(*id)) : QStringLiteral("abertura_caixa"),
+                         ++step, total);
                 if (id) {
                     runDetailUpload(*id);
                 } else {
@@ -126,29 +127,29 @@ void TForm1::cxBtn_syncClick() {
             }
         }
         lbDatahora.Caption =
-            FormatDateTime("dd/mm/yyyy hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
+            base::FormatDateTime("dd/mm/yyyy hh:nn:ss", platform_.clock->now(), platform_.regional->settings());
     }
     clearLog();
     // 7.
     mensagens(QStringLiteral("Nova sincronização :)"));
 }
 
-QList<DetailRoutineId> TForm1::periodListsInUse() const {
-    QList<DetailRoutineId> lists;
+QList<uploads::DetailRoutineId> TForm1::periodListsInUse() const {
+    QList<uploads::DetailRoutineId> lists;
     if (chkEstoqueGeral.Checked) return lists;
     for (const DetailGroup& g : detailGroups()) {
         if (!(this->*g.box).Checked) continue;
-        for (const std::optional<DetailRoutineId>& id : g.uploads) {
+        for (const std::optional<uploads::DetailRoutineId>& id : g.uploads) {
             if (id) lists << *id;
         }
     }
     return lists;
 }
 
-void TForm1::runDetailUpload(DetailRoutineId id) {
-    const DetailRoutine& r = DetailRoutineOf(id);
-    const QString list = StatusName(r);
-    DetailUpload u = detailUploadOf(*this);
+void TForm1::runDetailUpload(uploads::DetailRoutineId id) {
+    const uploads::DetailRoutine& r = uploads::DetailRoutineOf(id);
+    const QString list = uploads::StatusName(r);
+    uploads::DetailUpload u = detailUploadOf(*this);
     std::optional<PeriodStart> due;
     if (cycle_) {
         due = SyncPeriodStart(syncStatus.lastDelivered(list), cycle_->start.date());
@@ -157,7 +158,7 @@ void TForm1::runDetailUpload(DetailRoutineId id) {
             if (due->catchingUp()) logCatchUp(list, *due);
         }
     }
-    const Outcome outcome = RunDetailUpload(u, r);
+    const base::Outcome outcome = uploads::RunDetailUpload(u, r);
     recordOutcome(list, outcome);
     if (outcome.ok && due && CoversDue(*due, u.DataInicio.date(), u.DataFim.date(), cycle_->start.date())) {
         syncStatus.recordDelivered(list, cycle_->start);
@@ -165,8 +166,8 @@ void TForm1::runDetailUpload(DetailRoutineId id) {
 }
 
 void TForm1::logCatchUp(const QString& list, const PeriodStart& due) {
-    const RegionalSettings rs = platform_.regional->settings();
-    auto day = [&rs](const QDate& d) { return FormatDateTime("dd/mm/yyyy", QDateTime(d, QTime(0, 0)), rs); };
+    const base::RegionalSettings rs = platform_.regional->settings();
+    auto day = [&rs](const QDate& d) { return base::FormatDateTime("dd/mm/yyyy", QDateTime(d, QTime(0, 0)), rs); };
     log(QStringLiteral("Recuperando envios desde %1 (%2)").arg(day(due.start), list));
     if (due.capped) {
         log(QStringLiteral("O último envio completo (%4) foi em %1, há mais de %2 dias: os dias anteriores a %3 "
@@ -198,4 +199,4 @@ void TForm1::mensagens(const QString& mensagem) {
     changed();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

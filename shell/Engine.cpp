@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <optional>
 
-namespace velorix {
+namespace velorix::shell {
 
-Engine::Engine(Platform platform, FormOptions options) {
+Engine::Engine(platform::Platform platform, FormOptions options) {
     thread_.setObjectName(QStringLiteral("velorix-engine"));
     mailbox_ = new Mailbox;
     mailbox_->moveToThread(&thread_);
@@ -106,8 +106,8 @@ bool Engine::stop(int ms) {
         while (!end->done) {
             if (deadline.isForever()) {
                 end->cv.wait(lock);
-            } else if (end->cv.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()))) ==
-                           std::cv_status::timeout &&
+            } else if (end->cv.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(
+                                                  0, deadline.remainingTime()))) == std::cv_status::timeout &&
                        !end->done) {
                 return false;
             }
@@ -133,9 +133,9 @@ void onGui(GuiBox gui, std::function<void()> f) {
     }
 }
 
-class GuiTray : public Tray {
+class GuiTray : public platform::Tray {
 public:
-    GuiTray(std::shared_ptr<Tray> inner, GuiBox gui)
+    GuiTray(std::shared_ptr<platform::Tray> inner, GuiBox gui)
         : inner_(std::move(inner)), gui_(gui), available_(inner_->available()), visible_(inner_->isVisible()) {}
     bool available() const override { return available_; }
     void setVisible(bool visible) override {
@@ -150,12 +150,12 @@ public:
     void showBalloon(const QString& title, const QString& text) override {
         onGui(gui_, [t = inner_, title, text] { t->showBalloon(title, text); });
     }
-    void setStatus(TrayStatus status) override {
+    void setStatus(platform::TrayStatus status) override {
         onGui(gui_, [t = inner_, status] { t->setStatus(status); });
     }
 
 private:
-    std::shared_ptr<Tray> inner_;
+    std::shared_ptr<platform::Tray> inner_;
     GuiBox gui_;
     const bool available_;
     std::atomic<bool> visible_;
@@ -163,9 +163,9 @@ private:
 
 // The engine goes on while the box is open; an error meanwhile is in the log file only, so an
 // unattended program never piles boxes up.
-class GuiErrors : public ErrorDisplay {
+class GuiErrors : public platform::ErrorDisplay {
 public:
-    GuiErrors(std::shared_ptr<ErrorDisplay> inner, GuiBox gui) : inner_(std::move(inner)), gui_(gui) {}
+    GuiErrors(std::shared_ptr<platform::ErrorDisplay> inner, GuiBox gui) : inner_(std::move(inner)), gui_(gui) {}
     void showError(const QString& text) override {
         if (open_->exchange(true)) return;
         onGui(gui_, [e = inner_, open = open_, text] {
@@ -175,15 +175,15 @@ public:
     }
 
 private:
-    std::shared_ptr<ErrorDisplay> inner_;
+    std::shared_ptr<platform::ErrorDisplay> inner_;
     GuiBox gui_;
     std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The restart question of "DESLIGAR": its flow needs the answer, so the engine waits for it.
-class GuiMessageBox : public MessageBox {
+class GuiMessageBox : public platform::MessageBox {
 public:
-    GuiMessageBox(std::shared_ptr<MessageBox> inner, GuiBox gui) : inner_(std::move(inner)), gui_(gui) {}
+    GuiMessageBox(std::shared_ptr<platform::MessageBox> inner, GuiBox gui) : inner_(std::move(inner)), gui_(gui) {}
     bool askYesNo(const QString& title, const QString& text) override {
         if (QThread::currentThread() == gui_->thread()) return inner_->askYesNo(title, text);
         std::mutex m;
@@ -201,13 +201,13 @@ public:
     }
 
 private:
-    std::shared_ptr<MessageBox> inner_;
+    std::shared_ptr<platform::MessageBox> inner_;
     GuiBox gui_;
 };
 
 }  // namespace
 
-Platform Engine::withGuiServices(Platform platform, QObject* guiObject) {
+platform::Platform Engine::withGuiServices(platform::Platform platform, QObject* guiObject) {
     // On the window's thread, for as long as `guiObject` (the application) lives.
     auto* gui = new Mailbox(guiObject);
     platform.tray = std::make_shared<GuiTray>(platform.tray, gui);
@@ -216,4 +216,4 @@ Platform Engine::withGuiServices(Platform platform, QObject* guiObject) {
     return platform;
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -17,14 +17,14 @@
 #include <memory>
 #include <mutex>
 
-namespace velorix {
+namespace velorix::shell {
 
 class Engine {
 public:
     using Job = std::function<void(TForm1&)>;
 
     // Starts the thread and makes the form on it.
-    Engine(Platform platform, FormOptions options);
+    Engine(platform::Platform platform, FormOptions options);
     // stop() when it was not called.
     ~Engine();
     Engine(const Engine&) = delete;
@@ -57,7 +57,7 @@ public:
     // The desktop's window-side services (tray, message boxes, error display) as the engine
     // calls them: each call is carried over to the thread of `gui` (which outlives the engine);
     // only the restart question waits for its answer.
-    static Platform withGuiServices(Platform platform, QObject* gui);
+    static platform::Platform withGuiServices(platform::Platform platform, QObject* gui);
 
 private:
     void run(std::function<void()> work);
@@ -74,4 +74,4 @@ private:
     std::condition_variable idleChanged_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

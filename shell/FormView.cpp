@@ -5,7 +5,7 @@
 
 #include <QMetaObject>
 
-namespace velorix {
+namespace velorix::shell {
 
 FormView::FormView(TForm1& form, QObject* parent) : QObject(parent), form_(&form), controls_(form) {
     attach(form);
@@ -138,4 +138,4 @@ void FormView::terminate() {
     }
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

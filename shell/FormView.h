@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace velorix {
+namespace velorix::shell {
 
 class Engine;
 class TForm1;
@@ -71,4 +71,4 @@ private:
     bool close_ = false;
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -3,7 +3,7 @@
 
 #include "base/Crypt.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 void TForm1::editSenhaChange() {
     const bool on = editSenha.Text == QLatin1String(UnlockCode);
@@ -21,6 +21,6 @@ void TForm1::editSenhaChange() {
     changed();
 }
 
-QString TForm1::Crypt(const QString& Action, const QString& Src) { return CryptText(Action, Src); }
+QString TForm1::Crypt(const QString& Action, const QString& Src) { return base::CryptText(Action, Src); }
 
-}  // namespace velorix
+}  // namespace velorix::shell

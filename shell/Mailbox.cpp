@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-namespace velorix {
+namespace velorix::shell {
 
 void Mailbox::post(std::function<void()> work) {
     {
@@ -23,4 +23,4 @@ void Mailbox::runOne() {
     work();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

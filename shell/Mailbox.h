@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-namespace velorix {
+namespace velorix::shell {
 
 class Mailbox : public QObject {
     Q_OBJECT
@@ -24,4 +24,4 @@ private:
     std::deque<std::function<void()>> work_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -16,23 +16,23 @@
 
 #include <cstdio>
 
-namespace velorix {
+namespace velorix::shell {
 
-TForm1::TForm1(Platform platform, FormOptions options, QObject* parent)
+TForm1::TForm1(platform::Platform platform, FormOptions options, QObject* parent)
     : QObject(parent),
       platform_(std::move(platform)),
       options_(std::move(options)),
-      IdHTTP1_(std::make_unique<FormClient>()) {
+      IdHTTP1_(std::make_unique<summary::FormClient>()) {
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     // The JSON tab's design-time text, sent until the first document of the run is built.
-    Memo1.Text = SampleDocument();
+    Memo1.Text = summary::SampleDocument();
     if (!options_.stateDir.isEmpty()) {
-        logFile_ = std::make_unique<LogFile>(options_.stateDir);
+        logFile_ = std::make_unique<platform::LogFile>(options_.stateDir);
         // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
         if (!logFile_->isOpen()) std::fprintf(stderr, "%s\n", logFile_->error().toUtf8().constData());
-        for (const QString& w : DirectoryWarnings({options_.dir, options_.stateDir})) logFile("aviso", w);
-        syncStatus = SyncStatus::load(statusFilePath());
+        for (const QString& w : base::DirectoryWarnings({options_.dir, options_.stateDir})) logFile("aviso", w);
+        syncStatus = base::SyncStatus::load(statusFilePath());
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
 }
@@ -50,12 +50,12 @@ net::PanelSettings TForm1::panelSettings() const {
     return p;
 }
 
-RoutineContext TForm1::routineContext() {
-    return RoutineContext{[this](const QString& line) { log(line); }, platform_.clock, platform_.regional};
+platform::RoutineContext TForm1::routineContext() {
+    return platform::RoutineContext{[this](const QString& line) { log(line); }, platform_.clock, platform_.regional};
 }
 
-ConsultasContexto contextoDe(TForm1& form) {
-    ConsultasContexto c;
+metrics::ConsultasContexto contextoDe(TForm1& form) {
+    metrics::ConsultasContexto c;
     c.chkSincVendas = [&form] { return form.chkSincVendas.Checked; };
     c.chkSincNFe = [&form] { return form.chkSincNFe.Checked; };
     c.chkQualidade = [&form] { return form.chkQualidade.Checked; };
@@ -75,7 +75,7 @@ QString TForm1::logFilePath() const {
 }
 
 QString TForm1::statusFilePath() const {
-    return options_.stateDir.isEmpty() ? QString() : QDir(options_.stateDir).filePath(kStatusFileName);
+    return options_.stateDir.isEmpty() ? QString() : QDir(options_.stateDir).filePath(base::kStatusFileName);
 }
 
 void TForm1::logFile(const QString& tag, const QString& text) {
@@ -92,7 +92,7 @@ void TForm1::balloon(const QString& text) {
     platform_.tray->showBalloon("Integrador", text);
 }
 
-void TForm1::recordOutcome(const QString& routine, const Outcome& outcome) {
+void TForm1::recordOutcome(const QString& routine, const base::Outcome& outcome) {
     syncStatus.record(routine, platform_.clock->now(), outcome);
     if (cycle_) {
         cycle_->outcomes.append({routine, outcome});
@@ -104,7 +104,7 @@ void TForm1::recordOutcome(const QString& routine, const Outcome& outcome) {
 void TForm1::publishStatus() {
     if (const QString path = statusFilePath(); !path.isEmpty()) {
         QString error;
-        if (!MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) {
+        if (!base::MakePrivateDir(options_.stateDir) || !syncStatus.save(path, &error)) {
             logFile("erro", error.isEmpty() ? QStringLiteral("Unable to create %1").arg(options_.stateDir) : error);
         }
     }
@@ -176,7 +176,7 @@ void TForm1::FormCreate() {
 
     // 1. a second copy quits as soon as its event loop starts, without a window; it first asks the
     // running copy for its window, which a desktop without a tray has no other way back to
-    InstanceChannel* channel = platform_.instanceChannel.get();
+    platform::InstanceChannel* channel = platform_.instanceChannel.get();
     if (platform_.singleInstance->isAlreadyRunning(UniqueMutexName)) {
         if (channel) channel->requestShow(UniqueMutexName);
         requestTermination();
@@ -186,7 +186,7 @@ void TForm1::FormCreate() {
 
     // 4.-5. the ERP database
     Conexao_.close();
-    Conexao_.setParams(BancoIni::load(settingsPath("Banco.ini")));
+    Conexao_.setParams(erp::BancoIni::load(settingsPath("Banco.ini")));
     QString error;
     if (!Conexao_.open(&error)) {
         log("Falha ao conectar Banco Local");
@@ -216,7 +216,7 @@ void TForm1::FormCreate() {
         editMinutos.Enabled = false;
         ApplicationEvents1Minimize();
         editMinutos.Text = tempo;
-        FTimeRemaining = CountdownSeconds(tempo);
+        FTimeRemaining = base::CountdownSeconds(tempo);
         lbcontagem.Caption =
             QString::asprintf("Próxima sincronização em: %.2d:%.2d", FTimeRemaining / 60, FTimeRemaining % 60);
         Timer1.start();
@@ -282,7 +282,7 @@ void TForm1::FormShow() {
 void TForm1::FormClose() {}
 
 void TForm1::abreConfig() {
-    AppIni s = AppIni::load(settingsPath("app.ini"));
+    base::AppIni s = base::AppIni::load(settingsPath("app.ini"));
     // The defaults apply, but the user is told why the settings are gone; the file itself is
     // left alone (a save refuses to replace it).
     if (!s.readError().isEmpty()) log(s.readError());
@@ -313,7 +313,7 @@ void TForm1::abreConfig() {
     changed();
 }
 
-void TForm1::controlsInto(AppIni& s) const {
+void TForm1::controlsInto(base::AppIni& s) const {
     s.tempo = editMinutos.Text;
     s.email = pnEmail.Text;
     s.api = edt_api.Text;
@@ -333,11 +333,11 @@ void TForm1::controlsInto(AppIni& s) const {
 
 void TForm1::salvaConfiguracoes(const QString& liga) {
     // The whole file is written at once (temporary file + rename): a failure leaves the old one.
-    AppIni s = AppIni::load(settingsPath("app.ini"));
+    base::AppIni s = base::AppIni::load(settingsPath("app.ini"));
     s.ligado = liga;
     controlsInto(s);
     s.save();
     InciarComWindows(chkIniciarWindows.Checked);
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -23,16 +23,23 @@
 #include <memory>
 #include <optional>
 
-namespace velorix {
-
+namespace velorix::summary {
 class FormClient;
+}
+namespace velorix::platform {
 class LogFile;
-class TForm1;
+}
+namespace velorix::uploads {
 enum class DetailRoutineId;
+}
+
+namespace velorix::shell {
+
+class TForm1;
 
 // What the metric functions read of the window: its check boxes, its platform's clock and
 // regional settings, its ERP connection, at the moment of each call.
-ConsultasContexto contextoDe(TForm1& form);
+metrics::ConsultasContexto contextoDe(TForm1& form);
 
 // Where the settings files live; fixed for the run.
 struct FormOptions {
@@ -48,7 +55,7 @@ public:
     // The code typed into editSenha that unlocks the settings; never shown or packed anywhere.
     static constexpr const char* UnlockCode = "7304";
 
-    TForm1(Platform platform, FormOptions options, QObject* parent = nullptr);
+    TForm1(platform::Platform platform, FormOptions options, QObject* parent = nullptr);
     ~TForm1() override;
 
     // ---- life cycle
@@ -62,7 +69,7 @@ public:
     void abreConfig();
     void salvaConfiguracoes(const QString& liga);
     // The window's settings (its edit boxes and option boxes) written over `s`: what a save stores.
-    void controlsInto(AppIni& s) const;
+    void controlsInto(base::AppIni& s) const;
 
     // ---- sync cycle and summary upload
     void cxBtn_syncClick();
@@ -132,7 +139,7 @@ public:
     QString somPedidoPadrao() const;
     // The alert the order watch plays.
     QString somPedidoArquivo() const;
-    StoreConnection ConexaoCATALOGO;
+    store::StoreConnection ConexaoCATALOGO;
     QString somPedido;            // app.ini "som_pedido"; relative to the settings directory
     qint64 pedidosPendentes = 0;  // rows of the last order watch
     qint64 produtosEnviados = 0;  // products written by the last stock push
@@ -156,8 +163,8 @@ public:
     // themselves.
     void logFile(const QString& tag, const QString& text);
     // The outcome of one routine: kept in the status, and in the cycle running now.
-    void recordOutcome(const QString& routine, const Outcome& outcome);
-    SyncStatus syncStatus;
+    void recordOutcome(const QString& routine, const base::Outcome& outcome);
+    base::SyncStatus syncStatus;
     QString logFilePath() const;
     QString statusFilePath() const;
 
@@ -196,12 +203,12 @@ public:
     void changed() { emit stateChanged(); }
 
     // Where a routine's lines go, and the clock and regional settings of their date-time texts.
-    RoutineContext routineContext();
+    platform::RoutineContext routineContext();
 
-    Platform& platform() { return platform_; }
+    platform::Platform& platform() { return platform_; }
     const FormOptions& options() const { return options_; }
-    Conexao& conexao() { return Conexao_; }
-    FormClient& IdHTTP1() { return *IdHTTP1_; }
+    erp::Conexao& conexao() { return Conexao_; }
+    summary::FormClient& IdHTTP1() { return *IdHTTP1_; }
     QString settingsPath(const QString& file) const;
     // Loads the company row (qryEmpresa) into the tab "Empresa" and `vCNPJ`. Throws on a database error.
     void loadEmpresa();
@@ -259,7 +266,7 @@ private:
         QDateTime start;
         QElapsedTimer timer;
         QString mode;
-        QList<std::pair<QString, Outcome>> outcomes;
+        QList<std::pair<QString, base::Outcome>> outcomes;
         // The period is the one armSyncPeriod put into the pickers: each list starts at its own start.
         bool ownStarts = false;
     };
@@ -268,20 +275,20 @@ private:
     bool documentBuilt_ = false;  // a summary document was built in this run
     QDate armedStart_;            // what armSyncPeriod last put into MaskInicio
     // The lists with a period that the next cycle sends, as the boxes stand now.
-    QList<DetailRoutineId> periodListsInUse() const;
+    QList<uploads::DetailRoutineId> periodListsInUse() const;
     // One detail upload of the table: in a cycle over the armed period from the list's own start,
     // and its delivery kept in the status when it covered everything the list owed.
-    void runDetailUpload(DetailRoutineId id);
+    void runDetailUpload(uploads::DetailRoutineId id);
     // The log lines of a list whose period catches up.
     void logCatchUp(const QString& list, const PeriodStart& due);
     quint64 erpReadAt_ = 0;       // the connection's openings when the company row and the store credentials were read
     // GerarJSON into `json` and the JSON tab, its failure kept in the status.
     void buildDocument();
-    std::unique_ptr<LogFile> logFile_;
-    Platform platform_;
+    std::unique_ptr<platform::LogFile> logFile_;
+    platform::Platform platform_;
     FormOptions options_;
-    Conexao Conexao_;
-    std::unique_ptr<FormClient> IdHTTP1_;
+    erp::Conexao Conexao_;
+    std::unique_ptr<summary::FormClient> IdHTTP1_;
     bool terminationRequested_ = false;
 
     // ---- summary document and company sign-up (summary/)
@@ -291,8 +298,8 @@ public:
     void cxButton_enviar_empresaClick();
     // The unit of the ERP figures and the query object it shares with the uploads. Declared
     // after the connection: built once it exists, released before it goes.
-    uConsultas Consultas{contextoDe(*this)};
-    ErpQuery qryAux{Conexao_.database()};
+    metrics::uConsultas Consultas{contextoDe(*this)};
+    erp::ErpQuery qryAux{Conexao_.database()};
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

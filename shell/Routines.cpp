@@ -12,7 +12,7 @@
 
 #include <QDir>
 
-namespace velorix {
+namespace velorix::shell {
 
 // ---- summary document, summary upload and company sign-up
 
@@ -28,7 +28,7 @@ bool TForm1::insere_dados() {
     u.url = edt_api.Text;
     u.email = pnEmail.Text;
     u.json = Memo1.Text;
-    const Outcome outcome = summary::UploadSummary(u);
+    const base::Outcome outcome = summary::UploadSummary(u);
     recordOutcome("resumo", outcome);
     lastUploadAccepted = outcome.ok;
     return lastUploadAccepted;
@@ -58,8 +58,8 @@ void TForm1::cxButton_enviar_empresaClick() { summary::SignUpAndReport(signUpOf(
 
 // ---- detail uploads
 
-DetailUpload detailUploadOf(TForm1& form) {
-    DetailUpload u{form.routineContext()};
+uploads::DetailUpload detailUploadOf(TForm1& form) {
+    uploads::DetailUpload u{form.routineContext()};
     u.erp = form.conexao().database();
     u.DataInicio = form.DataInicio;
     u.DataFim = form.DataFim;
@@ -69,16 +69,16 @@ DetailUpload detailUploadOf(TForm1& form) {
 }
 
 // The cycle runs these through runDetailUpload (Cycle.cpp), which gives each list its own period.
-void TForm1::TotalVendas() { runDetailUpload(DetailRoutineId::TotalVendas); }
-void TForm1::TotalVendasFICAL() { runDetailUpload(DetailRoutineId::TotalVendasFICAL); }
-void TForm1::formadepagamento() { runDetailUpload(DetailRoutineId::formadepagamento); }
-void TForm1::formadepagamento_nfce() { runDetailUpload(DetailRoutineId::formadepagamento_nfce); }
-void TForm1::contasapagar() { runDetailUpload(DetailRoutineId::contasapagar); }
-void TForm1::receber() { runDetailUpload(DetailRoutineId::receber); }
-void TForm1::lucratividade() { runDetailUpload(DetailRoutineId::lucratividade); }
-void TForm1::produtos_mais() { runDetailUpload(DetailRoutineId::produtos_mais); }
-void TForm1::compras() { runDetailUpload(DetailRoutineId::compras); }
-void TForm1::Qualidade() { runDetailUpload(DetailRoutineId::Qualidade); }
+void TForm1::TotalVendas() { runDetailUpload(uploads::DetailRoutineId::TotalVendas); }
+void TForm1::TotalVendasFICAL() { runDetailUpload(uploads::DetailRoutineId::TotalVendasFICAL); }
+void TForm1::formadepagamento() { runDetailUpload(uploads::DetailRoutineId::formadepagamento); }
+void TForm1::formadepagamento_nfce() { runDetailUpload(uploads::DetailRoutineId::formadepagamento_nfce); }
+void TForm1::contasapagar() { runDetailUpload(uploads::DetailRoutineId::contasapagar); }
+void TForm1::receber() { runDetailUpload(uploads::DetailRoutineId::receber); }
+void TForm1::lucratividade() { runDetailUpload(uploads::DetailRoutineId::lucratividade); }
+void TForm1::produtos_mais() { runDetailUpload(uploads::DetailRoutineId::produtos_mais); }
+void TForm1::compras() { runDetailUpload(uploads::DetailRoutineId::compras); }
+void TForm1::Qualidade() { runDetailUpload(uploads::DetailRoutineId::Qualidade); }
 
 void TForm1::consultarMovimentacaoCaixa() {
     uploads::CashMovementUpload u{routineContext()};
@@ -98,7 +98,7 @@ QString TForm1::somPedidoArquivo() const {
 
 void TForm1::lercatalogo() {
     // Read at each preparation: a store server changed by hand counts from the next reconnection.
-    const AppIni app = AppIni::load(settingsPath("app.ini"));
+    const base::AppIni app = base::AppIni::load(settingsPath("app.ini"));
     store::PrepareConnection(ConexaoCATALOGO, Conexao_.database(), app.catalogo_servidor);
     ConexaoCATALOGO.tls = store::ReadStoreTls(app);
 }
@@ -110,7 +110,7 @@ namespace {
 template <class F>
 void storeWork(TForm1& form, const QString& routine, F&& work) {
     try {
-        if (const std::optional<Outcome> o = work()) form.recordOutcome(routine, *o);
+        if (const std::optional<base::Outcome> o = work()) form.recordOutcome(routine, *o);
     } catch (const std::exception& e) {
         form.recordOutcome(routine, {false, 0, QString::fromUtf8(e.what())});
         throw;
@@ -120,7 +120,7 @@ void storeWork(TForm1& form, const QString& routine, F&& work) {
 }  // namespace
 
 void TForm1::Buscar_catalogo() {
-    storeWork(*this, "pedidos", [this]() -> std::optional<Outcome> {
+    storeWork(*this, "pedidos", [this]() -> std::optional<base::Outcome> {
         const std::optional<store::WatchResult> r = store::WatchOrders({ConexaoCATALOGO, platform_.connectivity,
                                                                          platform_.sound, somPedidoArquivo(),
                                                                          platform_.clock, platform_.regional});
@@ -134,12 +134,12 @@ void TForm1::Buscar_catalogo() {
             logFile("loja", labmensagem.Caption + Label10.Caption);
             changed();
         }
-        return Outcome{true, r->pending, {}};
+        return base::Outcome{true, r->pending, {}};
     });
 }
 
 void TForm1::enviarprodutos() {
-    storeWork(*this, "estoque", [this]() -> std::optional<Outcome> {
+    storeWork(*this, "estoque", [this]() -> std::optional<base::Outcome> {
         store::StockPush push;
         bool online = false;
         try {
@@ -168,8 +168,8 @@ void TForm1::enviarprodutos() {
                                 .arg(shared.products.first()));
         }
         logFile("loja", QStringLiteral("%1 produto(s) enviados ao estoque da loja").arg(produtosEnviados));
-        return Outcome{true, produtosEnviados, {}};
+        return base::Outcome{true, produtosEnviados, {}};
     });
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

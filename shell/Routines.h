@@ -5,10 +5,10 @@
 #include "shell/Principal.h"
 #include "uploads/DetailUploads.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 // The sync period, the CNPJ, the panel settings and the ERP connection of `form`, as a detail
 // upload reads them when it starts.
-DetailUpload detailUploadOf(TForm1& form);
+uploads::DetailUpload detailUploadOf(TForm1& form);
 
-}  // namespace velorix
+}  // namespace velorix::shell

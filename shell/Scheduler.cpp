@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <optional>
 
-namespace velorix {
+namespace velorix::shell {
 
 void TForm1::Timer1Timer() {
     FTimeRemaining = FTimeRemaining - 1;
     // %.2d of a negative number keeps the sign: -1 s shows 00:-01
     lbcontagem.Caption = QString::asprintf("Próxima  em: %.2d:%.2d", FTimeRemaining / 60, FTimeRemaining % 60);
     changed();
-    ProcessWindowEvents();
+    base::ProcessWindowEvents();
     // The hour is taken before the work, so a long cycle cannot move the next decision.
     const int hour = platform_.clock->now().time().hour();
     if (FTimeRemaining > 0) return;
@@ -39,7 +39,7 @@ void TForm1::Timer1Timer() {
     }
     // The countdown is re-armed whatever happened above, before the error is shown.
     Timer1.start();
-    FTimeRemaining = CountdownSeconds(editMinutos.Text);
+    FTimeRemaining = base::CountdownSeconds(editMinutos.Text);
     armSyncPeriod();
     changed();
     // Deliberate: the timer runs on while the box is open; a tick failing again meanwhile does not
@@ -57,8 +57,8 @@ void TForm1::Timer1Timer() {
 void TForm1::armSyncPeriod() {
     const QDateTime now = platform_.clock->now();
     QDate start(now.date().year(), now.date().month(), 1);
-    for (DetailRoutineId id : periodListsInUse()) {
-        const QString list = StatusName(DetailRoutineOf(id));
+    for (uploads::DetailRoutineId id : periodListsInUse()) {
+        const QString list = uploads::StatusName(uploads::DetailRoutineOf(id));
         start = std::min(start, SyncPeriodStart(syncStatus.lastDelivered(list), now.date()).start);
     }
     armedStart_ = start;
@@ -89,4 +89,4 @@ void TForm1::btnDesligarClick() {
     Close();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

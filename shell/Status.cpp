@@ -2,7 +2,7 @@
 
 #include "base/VisibleText.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 namespace {
 
@@ -16,10 +16,11 @@ QString oneLine(QString text) {
     return text;
 }
 
-QDateTime latest(const SyncStatus& s) {
+QDateTime latest(const base::SyncStatus& s) {
     QDateTime t = s.lastCycle() ? s.lastCycle()->end : QDateTime();
     for (const QString& name : kStore) {
-        if (const RoutineStatus* r = s.routine(name); r && (!t.isValid() || r->lastAttempt > t)) t = r->lastAttempt;
+        if (const base::RoutineStatus* r = s.routine(name); r && (!t.isValid() || r->lastAttempt > t))
+            t = r->lastAttempt;
     }
     return t;
 }
@@ -34,10 +35,10 @@ const QStringList& StatusRoutines() {
     return names;
 }
 
-QStringList StatusReport(const SyncStatus& status, const QString& logPath) {
+QStringList StatusReport(const base::SyncStatus& status, const QString& logPath) {
     QStringList out;
     for (const QString& name : StatusRoutines()) {
-        const RoutineStatus* r = status.routine(name);
+        const base::RoutineStatus* r = status.routine(name);
         QString line = name.leftJustified(15);
         if (!r || !r->lastAttempt.isValid()) {
             line += QStringLiteral("-      nunca executado");
@@ -58,25 +59,26 @@ QStringList StatusReport(const SyncStatus& status, const QString& logPath) {
         out << QStringLiteral("Nenhum ciclo de sincronização registrado ainda.");
     }
     out << QStringLiteral("Log: ") + logPath;
-    for (QString& line : out) line = VisibleText(line);
+    for (QString& line : out) line = base::VisibleText(line);
     return out;
 }
 
-QStringList FailedNow(const SyncStatus& status) {
+QStringList FailedNow(const base::SyncStatus& status) {
     QStringList failed;
     if (status.lastCycle()) failed = status.lastCycle()->failed;
     for (const QString& name : kStore) {
-        if (const RoutineStatus* r = status.routine(name); r && r->failing() && !failed.contains(name)) failed << name;
+        if (const base::RoutineStatus* r = status.routine(name); r && r->failing() && !failed.contains(name))
+            failed << name;
     }
     return failed;
 }
 
-int StatusExitCode(const SyncStatus& status) {
+int StatusExitCode(const base::SyncStatus& status) {
     if (!latest(status).isValid()) return 2;
     return FailedNow(status).isEmpty() ? 0 : 1;
 }
 
-QString TrayToolTip(const SyncStatus& status) {
+QString TrayToolTip(const base::SyncStatus& status) {
     const QString title = QString::fromUtf8(kTrayTitle);
     const QDateTime t = latest(status);
     if (!t.isValid()) return title;
@@ -87,12 +89,12 @@ QString TrayToolTip(const SyncStatus& status) {
     return title + QStringLiteral("\n%1 envios falharam (%2)").arg(n).arg(hora);
 }
 
-TrayStatus TrayState(const SyncStatus& status) {
-    if (!latest(status).isValid()) return TrayStatus::Normal;
+platform::TrayStatus TrayState(const base::SyncStatus& status) {
+    if (!latest(status).isValid()) return platform::TrayStatus::Normal;
     const QStringList failed = FailedNow(status);
     // Nothing reached the panel when the summary upload failed.
-    if (failed.contains(QLatin1String("resumo"))) return TrayStatus::Error;
-    return failed.isEmpty() ? TrayStatus::Ok : TrayStatus::Warning;
+    if (failed.contains(QLatin1String("resumo"))) return platform::TrayStatus::Error;
+    return failed.isEmpty() ? platform::TrayStatus::Ok : platform::TrayStatus::Warning;
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

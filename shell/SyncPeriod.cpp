@@ -1,6 +1,6 @@
 #include "shell/SyncPeriod.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 PeriodStart SyncPeriodStart(const QDateTime& lastDelivered, const QDate& today) {
     const QDate monthStart(today.year(), today.month(), 1);
@@ -15,4 +15,4 @@ bool CoversDue(const PeriodStart& due, const QDate& from, const QDate& to, const
     return from <= due.start && to >= today;
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

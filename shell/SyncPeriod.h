@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 
-namespace velorix {
+namespace velorix::shell {
 
 // A catch-up goes back at most this many days; older records need "Enviar Completo".
 inline constexpr int kMaxCatchUpDays = 366;
@@ -30,4 +30,4 @@ PeriodStart SyncPeriodStart(const QDateTime& lastDelivered, const QDate& today);
 // only then may the list's start move on.
 bool CoversDue(const PeriodStart& due, const QDate& from, const QDate& to, const QDate& today);
 
-}  // namespace velorix
+}  // namespace velorix::shell

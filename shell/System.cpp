@@ -1,7 +1,7 @@
 // Start at logon and the two questions it asks the operating system.
 #include "shell/Principal.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 void TForm1::InciarComWindows(bool Iniciar) {
     // Register when ticked, unregister when not; the entry is named after the program.
@@ -16,4 +16,4 @@ QString TForm1::UsuarioLogado() {
     return name.size() > 24 ? QString() : name;
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -3,7 +3,7 @@
 
 #include "base/WindowEvents.h"
 
-namespace velorix {
+namespace velorix::shell {
 
 void TForm1::hideToTray() {
     // Without a tray a hidden window could only come back at the next logon.
@@ -56,11 +56,11 @@ void TForm1::ShowApplication() {
 void TForm1::ChangeStatusWindow() {
     SairdaAplicao1Caption = Visible ? QStringLiteral("Minimizar para a bandeja") : QStringLiteral("Sair da Aplicação");
     changed();
-    ProcessWindowEvents();
+    base::ProcessWindowEvents();
 }
 
 void TForm1::RestaurarAplicao1Click() {
-    ProcessWindowEvents();
+    base::ProcessWindowEvents();
     ShowApplication();
 }
 
@@ -90,4 +90,4 @@ void TForm1::anotherCopyStarted() {
     changed();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 using namespace velorix;
+using namespace velorix::shell;
 
 namespace {
 
@@ -63,7 +64,7 @@ void quitOnSignals() {
 }
 
 void printTo(FILE* out, const QString& line) {
-    std::fprintf(out, "%s\n", VisibleText(line).toUtf8().constData());
+    std::fprintf(out, "%s\n", base::VisibleText(line).toUtf8().constData());
     std::fflush(out);
 }
 
@@ -162,20 +163,20 @@ int main(int argc, char* argv[]) {
         options.dir = QDir(parser.value("dir")).absolutePath();
     } else {
         const QString programDir = QCoreApplication::applicationDirPath();
-        options.dir = chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), userSettingsDir());
-        MakePrivateDir(options.dir);
+        options.dir = base::chooseSettingsDir(programDir, QFileInfo(programDir).isWritable(), base::userSettingsDir());
+        base::MakePrivateDir(options.dir);
     }
-    options.stateDir = StateDirectory(parser.isSet("dir") ? options.dir : QString());
+    options.stateDir = base::StateDirectory(parser.isSet("dir") ? options.dir : QString());
     QStringList restartArgs;
     if (parser.isSet("dir")) restartArgs << "--dir" << options.dir;
 
     if (mode == Mode::Status) {
         // Read only: no start-up, no lock, nothing written.
-        const SyncStatus status = SyncStatus::load(QDir(options.stateDir).filePath(kStatusFileName));
-        for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(kLogFileName))) {
+        const base::SyncStatus status = base::SyncStatus::load(QDir(options.stateDir).filePath(base::kStatusFileName));
+        for (const QString& line : StatusReport(status, QDir(options.stateDir).filePath(base::kLogFileName))) {
             printTo(stdout, line);
         }
-        for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
+        for (const QString& line : base::DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         return StatusExitCode(status);
     }
 
@@ -183,8 +184,8 @@ int main(int argc, char* argv[]) {
         // No start-up: no lock, no ERP connection of the program's own, so it runs beside a
         // running program and tests the files as they are now.
         // The settings files are read as they are; no window is made.
-        Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
-        std::optional<LogFile> logFile;
+        platform::Platform platform = platform::linux_platform::headlessPlatform(exe, restartArgs);
+        std::optional<platform::LogFile> logFile;
         auto toLog = [&](const QString& tag, const QString& text) {
             if (logFile) logFile->write(platform.clock->now(), tag, text);
         };
@@ -192,10 +193,10 @@ int main(int argc, char* argv[]) {
             logFile.emplace(options.stateDir);
             // The log cannot tell about itself: a refused link or an unwritable directory goes to the terminal.
             if (!logFile->isOpen()) std::fprintf(stderr, "%s\n", logFile->error().toUtf8().constData());
-            for (const QString& w : DirectoryWarnings({options.dir, options.stateDir})) toLog("aviso", w);
+            for (const QString& w : base::DirectoryWarnings({options.dir, options.stateDir})) toLog("aviso", w);
         }
-        const BancoIni banco = BancoIni::load(QDir(options.dir).filePath("Banco.ini"));
-        AppIni app = AppIni::load(QDir(options.dir).filePath("app.ini"));
+        const erp::BancoIni banco = erp::BancoIni::load(QDir(options.dir).filePath("Banco.ini"));
+        base::AppIni app = base::AppIni::load(QDir(options.dir).filePath("app.ini"));
         QStringList settingsLines;
         if (!app.readError().isEmpty()) settingsLines << app.readError();
         settingsLines << app.refuseControlCharacters();
@@ -206,7 +207,7 @@ int main(int argc, char* argv[]) {
         const diagnostics::CheckReport report =
             diagnostics::RunCheck(diagnostics::CheckContextFor(banco, app, platform.clock));
         if (mode == Mode::Check) {
-            for (const QString& line : DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
+            for (const QString& line : base::DirectoryWarnings({options.dir, options.stateDir})) printTo(stdout, line);
         }
         for (const QString& line : report.text()) {
             if (mode == Mode::Check) printTo(stdout, line);
@@ -237,14 +238,14 @@ int main(int argc, char* argv[]) {
         QIcon icon;
         for (int size : {32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/velorix-%1.png").arg(size));
         QApplication::setWindowIcon(QIcon::fromTheme("velorix", icon));
-        auto tray = std::make_shared<gui::QtTray>();
-        Platform platform = gui::desktopPlatform(exe, restartArgs, tray);
+        auto tray = std::make_shared<platform::gui::QtTray>();
+        platform::Platform platform = platform::gui::desktopPlatform(exe, restartArgs, tray);
         // The routines run on the engine's thread; the window is a view of it and never waits on it.
         Engine engine(Engine::withGuiServices(platform, app.get()), options);
         FormView view(engine);
         MainWindow window(view);
         tray->setMenu(window.pmMenu());
-        QObject::connect(tray.get(), &gui::QtTray::doubleClicked, &view, [&view] {
+        QObject::connect(tray.get(), &platform::gui::QtTray::doubleClicked, &view, [&view] {
             view.click(QStringLiteral("Lendo a empresa"), [](TForm1& f) { f.TrayIcon1DblClick(); });
         });
         QObject::connect(&engine.form(), &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
@@ -263,7 +264,7 @@ int main(int argc, char* argv[]) {
         return endWith(engine, code);
     }
 
-    Platform platform = linux_platform::headlessPlatform(exe, restartArgs);
+    platform::Platform platform = platform::linux_platform::headlessPlatform(exe, restartArgs);
     // The same engine as the desktop's: each mode posts its job and waits for it.
     Engine engine(platform, options);
     TForm1& form = engine.form();

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace velorix {
+namespace velorix::store {
 
 namespace {
 
@@ -272,4 +272,4 @@ StoreAddress StoreAddress::parse(const QString& server) {
     return a;
 }
 
-}  // namespace velorix
+}  // namespace velorix::store

@@ -12,7 +12,7 @@
 
 struct st_mysql;
 
-namespace velorix {
+namespace velorix::store {
 
 enum class StoreParam { Server, User_Name, Database, Password, AuthPlugin, CharacterSet };
 
@@ -94,7 +94,7 @@ public:
     unsigned ioTimeoutSecs = 120;
 
 private:
-    ThreadBound thread_;  // made, used and closed on one thread (the engine's)
+    base::ThreadBound thread_;  // made, used and closed on one thread (the engine's)
     std::array<std::optional<QString>, 6> params_;
     st_mysql* mysql_ = nullptr;
 };
@@ -107,4 +107,4 @@ struct StoreAddress {
     static StoreAddress parse(const QString& server);
 };
 
-}  // namespace velorix
+}  // namespace velorix::store

@@ -58,7 +58,7 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
         QString user, base, senha;
         {
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
-            ErpRows qryParametro(erp);
+            erp::ErpRows qryParametro(erp);
             qryParametro.open(kParametro);
             if (qryParametro.next()) {
                 const QSqlRecord rec = qryParametro.record();
@@ -73,13 +73,13 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
             qryParametro.close();
         }
 
-        const QString server = TrimControl(servidor);
+        const QString server = base::TrimControl(servidor);
         conexao.setParam(StoreParam::Server, server.isEmpty() ? kServidorCatalogo : server);
 
         const std::pair<StoreParam, const QString*> scrambled[] = {
             {StoreParam::User_Name, &user}, {StoreParam::Database, &base}, {StoreParam::Password, &senha}};
         for (const auto& [param, value] : scrambled) {
-            if (!TrimControl(*value).isEmpty()) conexao.setParam(param, CryptText("D", *value));
+            if (!base::TrimControl(*value).isEmpty()) conexao.setParam(param, base::CryptText("D", *value));
         }
         conexao.setParam(StoreParam::AuthPlugin, "mysql_native_password");
     } catch (const std::exception&) {
@@ -87,7 +87,7 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
     }
 }
 
-StoreTls ReadStoreTls(const AppIni& appIni) {
+StoreTls ReadStoreTls(const base::AppIni& appIni) {
     StoreTls t;
     t.caFile = appIni.certificado_ca_loja.trimmed();
     t.required = appIni.exigir_tls_loja;
@@ -105,7 +105,7 @@ std::optional<WatchResult> WatchOrders(const OrderWatch& w) {
         if (r.pending > 0) {
             w.sound->playAsync(w.soundFile);
             r.notice = OrderNotice{QStringLiteral("Orçamento "),
-                                   "Status:" + FormatDateTime("hh:nn:ss", w.clock->now(), w.regional->settings()),
+                                   "Status:" + base::FormatDateTime("hh:nn:ss", w.clock->now(), w.regional->settings()),
                                    QStringLiteral("#0000FF")};
         }
         return r;
@@ -116,7 +116,8 @@ std::optional<WatchResult> WatchOrders(const OrderWatch& w) {
     }
 }
 
-bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, StockPush& result) {
+bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, platform::Connectivity& connectivity,
+               StockPush& result) {
     if (!connectivity.isOnline()) return false;
     result = {};
     try {
@@ -128,19 +129,19 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
         QList<ProdutoErp> produtos;
         {
             if (!erp.isOpen()) throw std::runtime_error("ERP database not connected");
-            ErpRows qryProdutos(erp);
+            erp::ErpRows qryProdutos(erp);
             qryProdutos.open(kProdutos);
             const QSqlRecord rec = qryProdutos.record();
             const int qtd = rec.indexOf("QTD_ATUAL");
             const int codbarra = rec.indexOf("CODBARRA");
             const int codigo = rec.indexOf("CODIGO");
             // An ERP whose barcode column is CHAR pads it: the padded text matches no store row.
-            const bool codbarraChar = codbarra >= 0 && IsCharColumn(rec.field(codbarra));
+            const bool codbarraChar = codbarra >= 0 && erp::IsCharColumn(rec.field(codbarra));
             QHash<QString, qsizetype> byBarcode;
             QHash<QString, qsizetype> sharedAt;
             auto add = [&](const QVariant& barcode, const QVariant& quantidade, const QVariant& key) {
                 QString b = barcode.toString();
-                if (codbarraChar) b = TrimCharPadding(std::move(b));
+                if (codbarraChar) b = erp::TrimCharPadding(std::move(b));
                 // Without a barcode every such product would land on one store row (the store's
                 // text comparison ignores trailing blanks, so a blank one too).
                 if (b.trimmed().isEmpty()) {
@@ -177,7 +178,7 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
             cdsContagem.post(p.codbarra, roundHalfEven(p.qtdAtual));
             ++result.written;
         }
-    } catch (const DbError& e) {
+    } catch (const erp::DbError& e) {
         throw std::runtime_error((QStringLiteral("Erro  ") + conexao.redacted(e.report())).toStdString());
     } catch (const std::exception& e) {
         throw std::runtime_error(
@@ -186,6 +187,6 @@ bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& 
     return true;
 }
 
-ErpStatements StoreErpStatements() { return {{"parametro", kParametro}, {"produtos_catalogo", kProdutos}}; }
+erp::ErpStatements StoreErpStatements() { return {{"parametro", kParametro}, {"produtos_catalogo", kProdutos}}; }
 
 }  // namespace velorix::store

@@ -25,7 +25,7 @@ void PrepareConnection(StoreConnection& conexao, const QSqlDatabase& erp, const 
 
 // How the store link is protected, from app.ini: "certificado_ca_loja" (the PEM file trusted
 // instead of the system store) and "exigir_tls_loja" (a server without TLS is refused).
-StoreTls ReadStoreTls(const AppIni& appIni);
+StoreTls ReadStoreTls(const base::AppIni& appIni);
 
 // What the order watch writes on the tab "Loja" when orders wait.
 struct OrderNotice {
@@ -36,11 +36,11 @@ struct OrderNotice {
 
 struct OrderWatch {
     StoreConnection& conexao;
-    std::shared_ptr<Connectivity> connectivity;
-    std::shared_ptr<Sound> sound;
+    std::shared_ptr<platform::Connectivity> connectivity;
+    std::shared_ptr<platform::Sound> sound;
     QString soundFile;  // the alert played when orders wait
-    std::shared_ptr<Clock> clock;
-    std::shared_ptr<Regional> regional;
+    std::shared_ptr<platform::Clock> clock;
+    std::shared_ptr<platform::Regional> regional;
 };
 
 struct WatchResult {
@@ -68,13 +68,14 @@ struct StockPush {
 // enviarprodutos: every active store product of the ERP written to `produto_estoque`, once per
 // barcode (the product with the smallest key) and never without one; false when the computer is
 // offline. Throws std::runtime_error "Erro  <reason>".
-bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, Connectivity& connectivity, StockPush& result);
+bool PushStock(StoreConnection& conexao, const QSqlDatabase& erp, platform::Connectivity& connectivity,
+               StockPush& result);
 
 // The order alert when app.ini names none: toque.wav beside the program, or in ../share/velorix
 // once installed.
 QString DefaultOrderSound(const QString& executablePath);
 
 // The ERP statements of the store link.
-ErpStatements StoreErpStatements();
+erp::ErpStatements StoreErpStatements();
 
 }  // namespace velorix::store

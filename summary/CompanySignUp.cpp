@@ -17,7 +17,7 @@ bool SignUpCompany(const SignUp& s) {
                                              {"email", c.email},
                                              {"pass", "804917"}},
                                             s.panel);
-        return TrimControl(answer) == "1";
+        return base::TrimControl(answer) == "1";
     } catch (const std::exception& e) {
         s.write("Falha ao cadastrar a empresa - " + s.stamp());
         s.write(QString::fromUtf8(e.what()));

@@ -15,7 +15,7 @@ struct CompanyForm {
     QString cnpj, razao, fantasia, responsavel, email;
 };
 
-struct SignUp : RoutineContext {
+struct SignUp : platform::RoutineContext {
     FormClient* http = nullptr;  // the window's long-lived client
     net::PanelSettings panel;
     QString url;  // edt_api2

@@ -2,7 +2,7 @@
 
 #include "summary/FormEncoding.h"
 
-namespace velorix {
+namespace velorix::summary {
 
 QString FormClient::post(const QString& url, const QList<std::pair<QString, QString>>& fields,
                          const net::PanelSettings& panel) {
@@ -19,4 +19,4 @@ QString FormClient::post(const QString& url, const QList<std::pair<QString, QStr
     return session_.post(r).text;
 }
 
-}  // namespace velorix
+}  // namespace velorix::summary

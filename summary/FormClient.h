@@ -10,9 +10,8 @@
 #include <QString>
 #include <utility>
 
-namespace velorix {
+namespace velorix::summary {
 
-using net::DecodeBody;
 using net::HttpError;
 
 class FormClient {
@@ -27,8 +26,8 @@ public:
     static constexpr const char* userAgent = "Mozilla/4.0";
 
 private:
-    ThreadBound thread_;  // one libcurl handle: used on one thread (the engine's)
+    base::ThreadBound thread_;  // one libcurl handle: used on one thread (the engine's)
     net::Session session_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::summary

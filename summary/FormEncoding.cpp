@@ -1,6 +1,6 @@
 #include "summary/FormEncoding.h"
 
-namespace velorix {
+namespace velorix::summary {
 
 QByteArray FormEncode(const QString& text) {
     static const char hex[] = "0123456789ABCDEF";
@@ -32,4 +32,4 @@ QByteArray FormBody(const QList<std::pair<QString, QString>>& fields) {
     return body;
 }
 
-}  // namespace velorix
+}  // namespace velorix::summary

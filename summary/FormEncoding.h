@@ -5,7 +5,7 @@
 #include <QString>
 #include <utility>
 
-namespace velorix {
+namespace velorix::summary {
 
 // application/x-www-form-urlencoded serialisation of one name or value (UTF-8):
 // A-Z a-z 0-9 * - . _ as they are, space as "+", every other byte as %XX (upper-case hex).
@@ -14,4 +14,4 @@ QByteArray FormEncode(const QString& text);
 // "name=value&name=value" in the given order.
 QByteArray FormBody(const QList<std::pair<QString, QString>>& fields);
 
-}  // namespace velorix
+}  // namespace velorix::summary

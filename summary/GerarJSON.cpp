@@ -5,7 +5,7 @@
 
 #include <QSqlError>
 
-namespace velorix {
+namespace velorix::summary {
 
 namespace {
 
@@ -18,7 +18,7 @@ QString chave(const QString& k) { return QLatin1Char('"') + k + QStringLiteral("
 // between the colon and the next separator; the unit's own text for nothing is "0".
 QString numero(const QString& v) { return v.isEmpty() ? QStringLiteral("0") : v; }
 
-QString aspas(const QString& v) { return QLatin1Char('"') + TextoJson(v) + QLatin1Char('"'); }
+QString aspas(const QString& v) { return QLatin1Char('"') + base::TextoJson(v) + QLatin1Char('"'); }
 
 QString valor(const MembroResumo& m) { return m.forma == MembroResumo::Texto ? aspas(m.texto()) : numero(m.texto()); }
 
@@ -76,22 +76,22 @@ QString EscreveResumo(const std::vector<MembroResumo>& raiz) {
     return out;
 }
 
-namespace summary {
-
-QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx, QString* error) {
+QString BuildDocument(metrics::uConsultas& Consultas, erp::ErpQuery& qryAux, const platform::RoutineContext& ctx,
+                      QString* error) {
     // The whole build runs in one transaction, ended on every path: two hundred statements each
     // starting and committing its own cost the server more than the statements themselves, and
     // the figures all come from one snapshot.
     struct OneTransaction {
-        ErpQuery& qry;
+        erp::ErpQuery& qry;
         QSqlDatabase db;
         bool started;
-        explicit OneTransaction(ErpQuery& q) : qry(q), db(q.database()), started(db.isOpen() && db.transaction()) {}
+        explicit OneTransaction(erp::ErpQuery& q)
+            : qry(q), db(q.database()), started(db.isOpen() && db.transaction()) {}
         void commit() {
             qry.close();
             if (started && !db.commit()) {
                 started = false;
-                throw DbError(db.lastError().text().toStdString());
+                throw erp::DbError(db.lastError().text().toStdString());
             }
             started = false;
         }
@@ -114,6 +114,4 @@ QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineCont
     }
 }
 
-}  // namespace summary
-
-}  // namespace velorix
+}  // namespace velorix::summary

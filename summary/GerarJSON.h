@@ -13,7 +13,7 @@
 #include <QString>
 #include <vector>
 
-namespace velorix {
+namespace velorix::summary {
 
 // One member of the document tree. A value is kept as text when it was asked for, or as a
 // pointer to a record field, read when the text is assembled.
@@ -81,8 +81,8 @@ template <class F>
 MembroResumo mensal(const QString& chave, F&& valorDoMes) {
     std::vector<MembroResumo> meses;
     meses.reserve(12);
-    for (int m = tmjaneiro; m <= tmdezembro; ++m)
-        meses.push_back(numero(QLatin1String(kMeses[m]), valorDoMes(static_cast<TMes>(m))));
+    for (int m = metrics::tmjaneiro; m <= metrics::tmdezembro; ++m)
+        meses.push_back(numero(QLatin1String(kMeses[m]), valorDoMes(static_cast<metrics::TMes>(m))));
     return objeto(chave, std::move(meses));
 }
 
@@ -104,16 +104,17 @@ QString MontarResumo(Unidade& u, Consulta& q) {
 
     // Each statement below runs where it stands: the vector's elements are built in order.
     std::vector<M> raiz;
+    raiz.push_back(objeto("notasFiscais",
+                          {
+                              mensal("TotalEnviadas", [&](metrics::TMes m) { return u.NFsTotalMes(q, m, "T"); }),
+                              mensal("TotalCanceladas", [&](metrics::TMes m) { return u.NFsTotalMes(q, m, "C"); }),
+                              mensal("TotalContigencia", [&](metrics::TMes m) { return u.NFsTotalMes(q, m, "O"); }),
+                          }));
     raiz.push_back(
-        objeto("notasFiscais", {
-                                   mensal("TotalEnviadas", [&](TMes m) { return u.NFsTotalMes(q, m, "T"); }),
-                                   mensal("TotalCanceladas", [&](TMes m) { return u.NFsTotalMes(q, m, "C"); }),
-                                   mensal("TotalContigencia", [&](TMes m) { return u.NFsTotalMes(q, m, "O"); }),
-                               }));
-    raiz.push_back(objeto("vendas", {
-                                        mensal("canceladas", [&](TMes m) { return u.VendasTotalMes(q, m, "C"); }),
-                                        mensal("concluidas", [&](TMes m) { return u.VendasTotalMes(q, m, "F"); }),
-                                    }));
+        objeto("vendas", {
+                             mensal("canceladas", [&](metrics::TMes m) { return u.VendasTotalMes(q, m, "C"); }),
+                             mensal("concluidas", [&](metrics::TMes m) { return u.VendasTotalMes(q, m, "F"); }),
+                         }));
     raiz.push_back(objeto("f_pagamentos", {
                                               numero("dinheiro", u.VendasFPGTotalMes(q, "D")),
                                               numero("credito", u.VendasFPGTotalMes(q, "C")),
@@ -122,9 +123,9 @@ QString MontarResumo(Unidade& u, Consulta& q) {
                                               numero("prazo", u.VendasFPGTotalMes(q, "T")),
                                           }));
     raiz.push_back(objeto("caixa", {
-                                       mensal("saldo", [&](TMes m) { return u.CXSaldoMes(q, m); }),
-                                       mensal("entradas", [&](TMes m) { return u.CXEntradaMes(q, m); }),
-                                       mensal("saidas", [&](TMes m) { return u.CXSaidaMes(q, m); }),
+                                       mensal("saldo", [&](metrics::TMes m) { return u.CXSaldoMes(q, m); }),
+                                       mensal("entradas", [&](metrics::TMes m) { return u.CXEntradaMes(q, m); }),
+                                       mensal("saidas", [&](metrics::TMes m) { return u.CXSaidaMes(q, m); }),
                                        numero("saldoAtual", u.CXValorAtual(q, "SALDO")),
                                        numero("EntradaAtual", u.CXValorAtual(q, "ENTRADA")),
                                        numero("SaidaAtual", u.CXValorAtual(q, "SAIDA")),
@@ -135,17 +136,18 @@ QString MontarResumo(Unidade& u, Consulta& q) {
                                            texto("usuarios", u.QtdCadastros(q, "U")),
                                            texto("fornecedores", u.QtdCadastros(q, "F")),
                                        }));
-    raiz.push_back(objeto("contasReceber", {
-                                               mensal("receber", [&](TMes m) { return u.TotalCReceber(q, m); }),
-                                               mensal("recebidas", [&](TMes m) { return u.TotalCRecebidas(q, m); }),
-                                               numero("vencidasAtual", u.TotalCReceberAtual(q, "VENCIDAS")),
-                                               numero("pendentesAtual", u.TotalCReceberAtual(q, "PENDENTES")),
-                                               numero("pagasAtual", u.TotalCReceberAtual(q, "PAGAS")),
-                                           }));
+    raiz.push_back(
+        objeto("contasReceber", {
+                                    mensal("receber", [&](metrics::TMes m) { return u.TotalCReceber(q, m); }),
+                                    mensal("recebidas", [&](metrics::TMes m) { return u.TotalCRecebidas(q, m); }),
+                                    numero("vencidasAtual", u.TotalCReceberAtual(q, "VENCIDAS")),
+                                    numero("pendentesAtual", u.TotalCReceberAtual(q, "PENDENTES")),
+                                    numero("pagasAtual", u.TotalCReceberAtual(q, "PAGAS")),
+                                }));
     raiz.push_back(
         objeto("contasPagar", {
-                                  mensal("pagas", [&](TMes m) { return u.TotalCPagar(q, m); }),
-                                  mensal("pendendentes", [&](TMes m) { return u.TotalCPagarPendentes(q, m); }),
+                                  mensal("pagas", [&](metrics::TMes m) { return u.TotalCPagar(q, m); }),
+                                  mensal("pendendentes", [&](metrics::TMes m) { return u.TotalCPagarPendentes(q, m); }),
                                   numero("vencidasAtual", u.TotalCPagarAtual(q, "VENCIDAS")),
                                   numero("pendentesAtual", u.TotalCPagarAtual(q, "PENDENTES")),
                                   numero("pagasAtual", u.TotalCPagarAtual(q, "PAGAS")),
@@ -169,8 +171,8 @@ QString MontarResumo(Unidade& u, Consulta& q) {
     }
     {
         std::vector<M> lucros;
-        lucros.push_back(mensal("ganhos", [&](TMes m) { return u.LucrosPresumidosGanhos(q, m); }));
-        lucros.push_back(mensal("perdidos", [](TMes) { return QStringLiteral("0"); }));
+        lucros.push_back(mensal("ganhos", [&](metrics::TMes m) { return u.LucrosPresumidosGanhos(q, m); }));
+        lucros.push_back(mensal("perdidos", [](metrics::TMes) { return QStringLiteral("0"); }));
         const auto& vc = u.VConcluidas;
         const auto& vx = u.VCanceladas;
         const auto& vd = u.vRelDiario;
@@ -218,13 +220,10 @@ QString MontarResumo(Unidade& u, Consulta& q) {
     return EscreveResumo(raiz);
 }
 
-namespace summary {
-
 // GerarJSON: the whole document over the ERP, built in one transaction on `qryAux`'s connection
 // and ended on every path. On a failure, the two failure lines, the empty text and the error in
 // `error` (when given).
-QString BuildDocument(uConsultas& Consultas, ErpQuery& qryAux, const RoutineContext& ctx, QString* error = nullptr);
+QString BuildDocument(metrics::uConsultas& Consultas, erp::ErpQuery& qryAux, const platform::RoutineContext& ctx,
+                      QString* error = nullptr);
 
-}  // namespace summary
-
-}  // namespace velorix
+}  // namespace velorix::summary

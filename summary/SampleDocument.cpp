@@ -1,6 +1,6 @@
 #include "summary/SampleDocument.h"
 
-namespace velorix {
+namespace velorix::summary {
 
 namespace {
 
@@ -302,4 +302,4 @@ QString SampleDocument() {
     return text;
 }
 
-}  // namespace velorix
+}  // namespace velorix::summary

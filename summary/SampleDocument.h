@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace velorix {
+namespace velorix::summary {
 
 // The fixed sample: one member per line, two spaces per level, lines joined by "\r\n".
 QString SampleDocument();
 
-}  // namespace velorix
+}  // namespace velorix::summary

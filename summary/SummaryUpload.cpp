@@ -4,12 +4,12 @@
 
 namespace velorix::summary {
 
-Outcome UploadSummary(const SummaryUpload& u) {
+base::Outcome UploadSummary(const SummaryUpload& u) {
     try {
         const QString answer = u.http->post(u.url, {{"email", u.email}, {"json", u.json}}, u.panel);
-        if (TrimControl(answer) == "1") return {true, 1, {}};
+        if (base::TrimControl(answer) == "1") return {true, 1, {}};
         // The panel's own words, on one line and short: a refusal page can be a whole site.
-        QString said = TrimControl(answer).simplified();
+        QString said = base::TrimControl(answer).simplified();
         if (said.size() > 200) said = said.left(200) + QStringLiteral("...");
         return {false, 0, QStringLiteral("o painel recusou o envio (resposta: \"%1\")").arg(said)};
     } catch (const std::exception& e) {

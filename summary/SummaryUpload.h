@@ -11,7 +11,7 @@
 
 namespace velorix::summary {
 
-struct SummaryUpload : RoutineContext {
+struct SummaryUpload : platform::RoutineContext {
     FormClient* http = nullptr;  // the window's long-lived client
     net::PanelSettings panel;
     QString url;    // edt_api
@@ -21,6 +21,6 @@ struct SummaryUpload : RoutineContext {
 
 // Accepted (ok) exactly when the panel's trimmed answer is "1". A request that fails writes its two
 // lines (the date-time one and the error); a refusal writes none. Never throws.
-Outcome UploadSummary(const SummaryUpload& u);
+base::Outcome UploadSummary(const SummaryUpload& u);
 
 }  // namespace velorix::summary

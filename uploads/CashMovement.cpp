@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace velorix {
+namespace velorix::uploads {
 
 namespace {
 
@@ -41,21 +41,21 @@ QString horaISO(const QString& text, QChar sep) {
 
 }  // namespace
 
-QString ListaCaixasAbertos_2(const ConsultasContexto& contexto, qint64* registers) {
+QString ListaCaixasAbertos_2(const metrics::ConsultasContexto& contexto, qint64* registers) {
     QString sJSON;
     bool firstItem = true;
-    const RegionalSettings rs = contexto.regional->settings();
+    const base::RegionalSettings rs = contexto.regional->settings();
     // CXAbertos fills the record of the unit object it runs on; this list reads it back at once.
-    uConsultas consultas(contexto);
+    metrics::uConsultas consultas(contexto);
 
     const QSqlDatabase db = contexto.Conexao();
-    ErpQuery qryCX(db);
-    ErpQuery qryDetalhe(db);
-    qryCX.setSql(sqlListaCaixasAbertos);
+    erp::ErpQuery qryCX(db);
+    erp::ErpQuery qryDetalhe(db);
+    qryCX.setSql(metrics::sqlListaCaixasAbertos);
     qryCX.open();
     while (!qryCX.eof()) {
         consultas.CXAbertos(qryDetalhe, int(qryCX.fieldByName("codigo").asInteger()));
-        const caixasAbertos& cx = consultas.CXAberto;
+        const metrics::caixasAbertos& cx = consultas.CXAberto;
         const QString data = dataISO(cx.dataAbertura, rs.dateSeparator);
         const QString hora = horaISO(cx.horaAbertura, rs.timeSeparator);
         if (!firstItem) sJSON += ",";
@@ -78,15 +78,13 @@ QString ListaCaixasAbertos_2(const ConsultasContexto& contexto, qint64* register
     return "{\"movimentacao\": [" + sJSON + "]}";
 }
 
-namespace uploads {
-
-Outcome UploadCashMovement(const CashMovementUpload& u) {
+base::Outcome UploadCashMovement(const CashMovementUpload& u) {
     try {
         qint64 registers = 0;
         const QByteArray body = ListaCaixasAbertos_2(u.consultas, &registers).toUtf8();
         try {
             const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, "api_abertura_caixa.php");
-            u.write("CAIXA : " + AnswerExcerpt(PostJson(url, body, u.panel)));
+            u.write("CAIXA : " + base::AnswerExcerpt(PostJson(url, body, u.panel)));
             return {true, registers, {}};
         } catch (const std::exception& e) {
             u.write("Erro CAIXA: " + QString::fromUtf8(e.what()));
@@ -98,6 +96,4 @@ Outcome UploadCashMovement(const CashMovementUpload& u) {
     }
 }
 
-}  // namespace uploads
-
-}  // namespace velorix
+}  // namespace velorix::uploads

@@ -1,6 +1,6 @@
 #include "uploads/DetailTransport.h"
 
-namespace velorix {
+namespace velorix::uploads {
 
 QString PostJson(const QString& url, const QByteArray& body, const net::PanelSettings& panel, DetailKind kind) {
     net::Request r;
@@ -17,4 +17,4 @@ QString PostJson(const QString& url, const QByteArray& body, const net::PanelSet
     return net::Post(r).text;
 }
 
-}  // namespace velorix
+}  // namespace velorix::uploads

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace velorix {
+namespace velorix::uploads {
 
 // For an answer with a non-2xx status, what() is its status line and statusFailure() is true;
 // otherwise what() is the transport's message.
@@ -23,4 +23,4 @@ enum class DetailKind { List, BestSeller };
 QString PostJson(const QString& url, const QByteArray& body, const net::PanelSettings& panel,
                  DetailKind kind = DetailKind::List);
 
-}  // namespace velorix
+}  // namespace velorix::uploads

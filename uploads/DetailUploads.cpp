@@ -10,7 +10,7 @@
 #include <QSqlRecord>
 #include <stdexcept>
 
-namespace velorix {
+namespace velorix::uploads {
 
 namespace {
 
@@ -165,7 +165,7 @@ QString textValue(const QVariant& v, bool fixedChar, QChar decimalSeparator) {
             if (decimalSeparator != QChar('.')) s.replace('.', decimalSeparator);
             return s;
         }
-        case QMetaType::QString: return fixedChar ? TrimCharPadding(v.toString()) : v.toString();
+        case QMetaType::QString: return fixedChar ? erp::TrimCharPadding(v.toString()) : v.toString();
         default: return v.toString();
     }
 }
@@ -184,7 +184,7 @@ QString statementOf(const DetailRoutine& r) {
 // 0 when it has no row. The query (and its transaction) ends before anything goes on the wire.
 qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QString& mesAno, QChar decimalSeparator,
                      QByteArray& body) {
-    ErpRows rows(u.erp);
+    erp::ErpRows rows(u.erp);
     rows.open(statementOf(r), [&u](int, const QString& name) {
         return name.compare(QLatin1String("data1"), Qt::CaseInsensitive) == 0 ? u.DataInicio : u.DataFim;
     });
@@ -198,7 +198,7 @@ qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QStrin
         if (f.conversion != C::ClockMonthYear) {
             c.index = rec.indexOf(f.column);
             if (c.index < 0) throw std::runtime_error(("Field '" + f.column + "' not found").toStdString());
-            c.fixedChar = IsCharColumn(rec.field(c.index));
+            c.fixedChar = erp::IsCharColumn(rec.field(c.index));
         }
         cols.push_back(c);
     }
@@ -237,20 +237,20 @@ qint64 writeDocument(const DetailUpload& u, const DetailRoutine& r, const QStrin
 
 // The ERP's errors as the driver words them, on one line.
 QString messageOf(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const DbError*>(&e)) return db->oneLine();
+    if (const auto* db = dynamic_cast<const erp::DbError*>(&e)) return db->oneLine();
     return QString::fromUtf8(e.what());
 }
 
 }  // namespace
 
-Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
+base::Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
     const QString outerPrefix = r.bestSeller ? QStringLiteral("Erro geral: ") : r.failurePrefix;
-    auto failed = [](const QString& why) { return Outcome{false, 0, why}; };
+    auto failed = [](const QString& why) { return base::Outcome{false, 0, why}; };
     try {
-        const RegionalSettings rs = u.settings();
+        const base::RegionalSettings rs = u.settings();
         QString mesAno;
         for (const DetailField& f : r.fields) {
-            if (f.conversion == C::ClockMonthYear) mesAno = FormatDateTime("mmyyyy", u.now(), rs);
+            if (f.conversion == C::ClockMonthYear) mesAno = base::FormatDateTime("mmyyyy", u.now(), rs);
         }
         QByteArray body;
         const qint64 records = writeDocument(u, r, mesAno, rs.decimalSeparator, body);
@@ -260,15 +260,15 @@ Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& r) {
         }
         const QString url = net::UploadUrl(u.panel.endpointBase, u.vCNPJ, r.endpointFile);
         if (!r.bestSeller) {
-            u.write(r.successPrefix + AnswerExcerpt(PostJson(url, body, u.panel)));
+            u.write(r.successPrefix + base::AnswerExcerpt(PostJson(url, body, u.panel)));
             return {true, records, {}};
         }
         try {
-            u.write(r.successPrefix + AnswerExcerpt(PostJson(url, body, u.panel, DetailKind::BestSeller)));
+            u.write(r.successPrefix + base::AnswerExcerpt(PostJson(url, body, u.panel, DetailKind::BestSeller)));
             return {true, records, {}};
         } catch (const DetailRequestError& e) {
             if (e.statusFailure()) {
-                u.write("Erro HTTP: " + messageOf(e) + " - " + AnswerExcerpt(e.body()));
+                u.write("Erro HTTP: " + messageOf(e) + " - " + base::AnswerExcerpt(e.body()));
             } else {
                 u.write("Erro: " + messageOf(e));
             }
@@ -292,10 +292,10 @@ QString StatusName(const DetailRoutine& r) {
 
 const DetailRoutine& DetailRoutineOf(DetailRoutineId id) { return kRoutines[static_cast<int>(id)]; }
 
-ErpStatements DetailStatements() {
-    ErpStatements all;
+erp::ErpStatements DetailStatements() {
+    erp::ErpStatements all;
     for (const DetailRoutine& r : kRoutines) all.push_back({r.listKey, statementOf(r), true});
     return all;
 }
 
-}  // namespace velorix
+}  // namespace velorix::uploads

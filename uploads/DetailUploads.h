@@ -13,7 +13,7 @@
 #include <QString>
 #include <vector>
 
-namespace velorix {
+namespace velorix::uploads {
 
 enum class Conversion {
     Text,            // the column's text; integers as digits, CHAR padding dropped, NULL empty
@@ -61,7 +61,7 @@ enum class DetailRoutineId {
 const DetailRoutine& DetailRoutineOf(DetailRoutineId id);
 
 // What one upload reads of the window, taken when it starts.
-struct DetailUpload : RoutineContext {
+struct DetailUpload : platform::RoutineContext {
     QSqlDatabase erp;  // the ERP connection (qryAux's)
     QDateTime DataInicio, DataFim;
     QString vCNPJ;
@@ -70,12 +70,12 @@ struct DetailUpload : RoutineContext {
 
 // Runs one upload: statement over the sync period, records, envelope, POST, one log line.
 // Never throws; every failure ends in a log line (and a failed outcome).
-Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& routine);
+base::Outcome RunDetailUpload(const DetailUpload& u, const DetailRoutine& routine);
 
 // The routine's name in the status ("vendas" for api_vendas.php).
 QString StatusName(const DetailRoutine& routine);
 
 // Every statement of the table, as the uploads run them.
-ErpStatements DetailStatements();
+erp::ErpStatements DetailStatements();
 
-}  // namespace velorix
+}  // namespace velorix::uploads

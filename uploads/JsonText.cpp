@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace velorix {
+namespace velorix::uploads {
 
 namespace {
 int formatNumberTo(double value, char* out);
@@ -285,4 +285,4 @@ void AppendTimeText(JsonText& json, const QVariant& value) {
     json.asciiString(buf, o - buf);
 }
 
-}  // namespace velorix
+}  // namespace velorix::uploads

@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <vector>
 
-namespace velorix {
+namespace velorix::uploads {
 
 // A compact JSON writer: no blanks between tokens, members in the order written. The caller
 // keeps the structure well-formed (a key before each member value, matching ends).
@@ -61,4 +61,4 @@ QString TimeText(const QDateTime& dt);
 void AppendDateTimeText(JsonText& json, const QVariant& value);
 void AppendTimeText(JsonText& json, const QVariant& value);
 
-}  // namespace velorix
+}  // namespace velorix::uploads

@@ -12,7 +12,7 @@ int FuzzCrypt(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const QString& src : {QString::fromLatin1(bytes), QString::fromUtf8(bytes)}) {
         try {
-            const QString plain = CryptText("D", src);
+            const QString plain = base::CryptText("D", src);
             FUZZ_CHECK(plain.size() <= src.size() / 2);
         } catch (const std::invalid_argument&) {}
     }
@@ -21,11 +21,11 @@ int FuzzCrypt(const uint8_t* data, size_t size) {
     for (QChar& c : plain) {
         if (c.unicode() == 0 || c.unicode() == 255) c = QChar(u'x');
     }
-    const QString scrambled = CryptText("C", plain);
+    const QString scrambled = base::CryptText("C", plain);
     FUZZ_CHECK(scrambled.size() == (plain.isEmpty() ? 0 : 2 + 2 * plain.size()));
     if (!plain.isEmpty()) {
-        FUZZ_CHECK(CryptText("D", scrambled) == plain);
-        FUZZ_CHECK(CryptText("D", scrambled.toLower()) == plain);
+        FUZZ_CHECK(base::CryptText("D", scrambled) == plain);
+        FUZZ_CHECK(base::CryptText("D", scrambled.toLower()) == plain);
     }
     return 0;
 }

@@ -43,7 +43,7 @@ QByteArray decode(const QByteArray& enc) {
 int FuzzFormEncoding(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString text = QString::fromUtf8(bytes);
-    FUZZ_CHECK(decode(FormEncode(text)) == text.toUtf8());
+    FUZZ_CHECK(decode(summary::FormEncode(text)) == text.toUtf8());
 
     // Fields split at NUL bytes, name and value alternating.
     QList<std::pair<QString, QString>> fields;
@@ -51,7 +51,7 @@ int FuzzFormEncoding(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         fields.append({QString::fromUtf8(parts[i]), QString::fromUtf8(parts[i + 1])});
     }
-    const QByteArray body = FormBody(fields);
+    const QByteArray body = summary::FormBody(fields);
     const QList<QByteArray> pairs = body.isEmpty() ? QList<QByteArray>() : body.split('&');
     FUZZ_CHECK(pairs.size() == fields.size());
     for (qsizetype i = 0; i < pairs.size(); ++i) {

@@ -29,7 +29,7 @@ QString expectedRead(QString v) {
     return v.mid(s, e - s).left(2047);
 }
 
-void checkReads(const IniFile& ini) {
+void checkReads(const base::IniFile& ini) {
     for (const Name& n : kNames) {
         const QString s = ini.readString(n.section, n.key, "<none>");
         FUZZ_CHECK(s.size() <= 2047);
@@ -50,12 +50,12 @@ int FuzzIniFile(const uint8_t* data, size_t size) {
     const QByteArray file = nul < 0 ? rest : rest.left(nul);
     const QString value = nul < 0 ? QString() : QString::fromUtf8(rest.mid(nul + 1));
 
-    IniFile ini = IniFile::parse(file);
+    base::IniFile ini = base::IniFile::parse(file);
     checkReads(ini);
 
     // parse(serialize()) is a fixed point, and reads the same.
     const QByteArray once = ini.serialize();
-    const IniFile again = IniFile::parse(once);
+    const base::IniFile again = base::IniFile::parse(once);
     FUZZ_CHECK(again.serialize() == once);
     for (const Name& n : kNames) FUZZ_CHECK(again.value(n.section, n.key) == ini.value(n.section, n.key));
 
@@ -63,8 +63,8 @@ int FuzzIniFile(const uint8_t* data, size_t size) {
     QString before[kNameCount];
     for (int k = 0; k < kNameCount; ++k) before[k] = ini.readString(kNames[k].section, kNames[k].key, "<none>");
     ini.writeString(target.section, target.key, value);
-    const IniFile reloaded = IniFile::parse(ini.serialize());
-    for (const IniFile* f : {static_cast<const IniFile*>(&ini), &reloaded}) {
+    const base::IniFile reloaded = base::IniFile::parse(ini.serialize());
+    for (const base::IniFile* f : {static_cast<const base::IniFile*>(&ini), &reloaded}) {
         checkReads(*f);
         for (int k = 0; k < kNameCount; ++k) {
             const QString now = f->readString(kNames[k].section, kNames[k].key, "<none>");

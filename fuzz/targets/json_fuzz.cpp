@@ -215,7 +215,7 @@ void sameValue(const QJsonValue& want, const QJsonValue& got) {
 int FuzzJsonText(const uint8_t* data, size_t size) {
     Input in(data, size);
     QByteArray out;
-    JsonText json(out);
+    uploads::JsonText json(out);
     // The expected tree, built alongside.
     std::vector<Open> stack;
     int keyCount = 0;

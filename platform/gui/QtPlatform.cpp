@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-namespace velorix::gui {
+namespace velorix::platform::gui {
 
 QtTray::QtTray(QObject* parent) : QObject(parent), icon_(new QSystemTrayIcon) {
     icon_->setIcon(QApplication::windowIcon());
@@ -75,4 +75,4 @@ Platform desktopPlatform(const QString& executable, const QStringList& restartAr
     return p;
 }
 
-}  // namespace velorix::gui
+}  // namespace velorix::platform::gui

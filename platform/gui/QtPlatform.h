@@ -10,7 +10,7 @@
 class QSystemTrayIcon;
 class QMenu;
 
-namespace velorix::gui {
+namespace velorix::platform::gui {
 
 class QtTray : public QObject, public Tray {
     Q_OBJECT
@@ -48,4 +48,4 @@ public:
 // again as it runs now (its --dir): the restart and the start at logon pass them.
 Platform desktopPlatform(const QString& executable, const QStringList& restartArgs, std::shared_ptr<QtTray> tray);
 
-}  // namespace velorix::gui
+}  // namespace velorix::platform::gui

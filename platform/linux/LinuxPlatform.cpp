@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velorix::linux_platform {
+namespace velorix::platform::linux_platform {
 
 bool InterfaceConnectivity::isOnline() {
     const auto all = QNetworkInterface::allInterfaces();
@@ -158,9 +158,9 @@ bool isNumericDate(const QString& format) {
 
 }  // namespace
 
-RegionalSettings LocaleRegional::settings() const {
+base::RegionalSettings LocaleRegional::settings() const {
     const QLocale loc = locale_ ? *locale_ : QLocale::system();
-    RegionalSettings rs;
+    base::RegionalSettings rs;
     rs.decimalSeparator = loc.decimalPoint().isEmpty() ? QChar('.') : loc.decimalPoint().at(0);
     QString date = loc.dateFormat(QLocale::ShortFormat);
     // The C/POSIX locale of services and minimal installs writes "10 Dec 2026": its blank is no
@@ -358,4 +358,4 @@ Platform headlessPlatform(const QString& executable, const QStringList& restartA
                     std::make_shared<NoInstanceChannel>()};
 }
 
-}  // namespace velorix::linux_platform
+}  // namespace velorix::platform::linux_platform

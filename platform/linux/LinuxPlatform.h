@@ -10,7 +10,7 @@
 
 class QLocalServer;
 
-namespace velorix::linux_platform {
+namespace velorix::platform::linux_platform {
 
 class SystemClock : public Clock {
 public:
@@ -73,7 +73,7 @@ class LocaleRegional : public Regional {
 public:
     LocaleRegional() = default;
     explicit LocaleRegional(QLocale locale) : locale_(std::move(locale)) {}
-    RegionalSettings settings() const override;
+    base::RegionalSettings settings() const override;
 
 private:
     std::optional<QLocale> locale_;
@@ -148,4 +148,4 @@ public:
 // Every service without a display: the headless modes.
 Platform headlessPlatform(const QString& executable, const QStringList& restartArgs);
 
-}  // namespace velorix::linux_platform
+}  // namespace velorix::platform::linux_platform

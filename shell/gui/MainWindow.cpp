@@ -27,7 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace velorix {
+namespace velorix::shell {
 
 namespace {
 
@@ -386,4 +386,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     view_.terminate();
 }
 
-}  // namespace velorix
+}  // namespace velorix::shell

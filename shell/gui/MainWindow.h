@@ -10,7 +10,7 @@
 class QMenu;
 class QAction;
 
-namespace velorix {
+namespace velorix::shell {
 
 class FormView;
 class TForm1;
@@ -57,4 +57,4 @@ private:
     std::map<QObject*, std::shared_ptr<QString>> memoShown_;
 };
 
-}  // namespace velorix
+}  // namespace velorix::shell

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 using namespace velorix;
+using namespace velorix::base;
 
 namespace {
 

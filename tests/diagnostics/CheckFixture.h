@@ -21,9 +21,9 @@ inline void seedShop(ErpFixture& erp, const StoreDb& store, const QString& cnpj 
     erp.exec("DELETE FROM empresa");
     erp.exec("DELETE FROM config");
     erp.insert("empresa", {{"codigo", 1}, {"cnpj", cnpj}, {"fantasia", "Loja"}, {"razao", "Loja Ltda"}});
-    erp.insert("config", {{"catalogo_user", CryptText("C", store.user())},
-                          {"catalogo_base", CryptText("C", store.database())},
-                          {"catalogo_senha", CryptText("C", store.password())}});
+    erp.insert("config", {{"catalogo_user", base::CryptText("C", store.user())},
+                          {"catalogo_base", base::CryptText("C", store.database())},
+                          {"catalogo_senha", base::CryptText("C", store.password())}});
 }
 
 inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {

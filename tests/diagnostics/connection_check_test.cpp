@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::shell;
 using namespace velorix::testing;
 using diagnostics::CheckContext;
 using diagnostics::CheckReport;

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::store;
+using namespace velorix::shell;
 using namespace velorix::testing;
 using panel::PanelServer;
 

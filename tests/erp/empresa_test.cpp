@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 using namespace velorix;
+using namespace velorix::erp;
 
 TEST(LerEmpresa, AFieldInCharacterSetNoneReadsDecodedAndTrimmed) {
     auto erp = velorix::testing::ErpFixture::create(QStringLiteral("empresa"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::erp;
 
 namespace {
 

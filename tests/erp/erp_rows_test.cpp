@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::erp;
 
 namespace {
 

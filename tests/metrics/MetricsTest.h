@@ -24,10 +24,10 @@ protected:
         conexao.setParams(velorix::testing::bancoOf(*erp));
         QString err;
         ASSERT_TRUE(conexao.open(&err)) << err.toStdString();
-        fakes.regional->value = RegionalSettings{'/', ':', ',', "dd/MM/yyyy", "HH:mm:ss"};
+        fakes.regional->value = base::RegionalSettings{'/', ':', ',', "dd/MM/yyyy", "HH:mm:ss"};
         fakes.clock->set(velorix::testing::metricsNow());
-        unit = std::make_unique<uConsultas>(contexto());
-        qryAux = std::make_unique<ErpQuery>(conexao.database());
+        unit = std::make_unique<metrics::uConsultas>(contexto());
+        qryAux = std::make_unique<erp::ErpQuery>(conexao.database());
     }
 
     void TearDown() override {
@@ -36,8 +36,8 @@ protected:
     }
 
     // What the unit reads of its caller, the switches read at the moment of each call.
-    ConsultasContexto contexto() {
-        ConsultasContexto c;
+    metrics::ConsultasContexto contexto() {
+        metrics::ConsultasContexto c;
         c.chkSincVendas = [this] { return chkSincVendas; };
         c.chkSincNFe = [this] { return chkSincNFe; };
         c.chkQualidade = [this] { return chkQualidade; };
@@ -53,11 +53,11 @@ protected:
     }
 
     std::unique_ptr<velorix::testing::ErpFixture> erp;
-    Conexao conexao;
+    erp::Conexao conexao;
     fakes::FakePlatform fakes;
     bool chkSincVendas = false, chkSincNFe = false, chkQualidade = false;
-    std::unique_ptr<uConsultas> unit;
-    std::unique_ptr<ErpQuery> qryAux;
+    std::unique_ptr<metrics::uConsultas> unit;
+    std::unique_ptr<erp::ErpQuery> qryAux;
 };
 
 }  // namespace velorix::metricstest

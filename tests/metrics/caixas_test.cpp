@@ -7,6 +7,8 @@
 #include <QJsonObject>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::metrics;
 using velorix::metricstest::MetricsTest;
 
 namespace {

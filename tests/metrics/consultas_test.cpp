@@ -5,6 +5,8 @@
 #include <functional>
 
 using namespace velorix;
+using namespace velorix::erp;
+using namespace velorix::metrics;
 using velorix::metricstest::MetricsTest;
 
 namespace {

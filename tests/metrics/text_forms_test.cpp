@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::metrics;
 
 namespace {
 

@@ -277,10 +277,18 @@ TEST(UploadAddress, JoinsBaseCnpjAndFileAsTheyAre) {
     } cases[] = {
         {"https://painel.loja.com.br/painel", "12345678000199", "api_vendas.php",
          "https://painel.loja.com.br/painel/12345678000199/api_vendas.php"},
-        {"https://painel.loja.com.br/painel/", "123", "api_caixas.php", "https://painel.loja.com.br/painel//123/api_caixas.php"},
-        {"https://painel.loja.com.br/painel", "", "api_vendas.php", "https://painel.loja.com.br/painel//api_vendas.php"},
+        {"https://painel.loja.com.br/painel/", "123", "api_caixas.php",
+         "https://painel.loja.com.br/painel//123/api_caixas.php"},
+        {"https://painel.loja.com.br/painel", "", "api_vendas.php",
+         "https://painel.loja.com.br/painel//api_vendas.php"},
     };
     for (const auto& c : cases) EXPECT_EQ(UploadUrl(c.base, c.cnpj, c.file), c.url);
+}
+
+TEST(AnswerDecoding, FollowsTheDeclaredCharset) {
+    EXPECT_EQ(DecodeBody("\xE7", "text/html; charset=ISO-8859-1"), QStringLiteral("ç"));
+    EXPECT_EQ(DecodeBody("\xC3\xA7", "text/html"), QStringLiteral("ç"));
+    EXPECT_EQ(DecodeBody("1", "text/plain; charset=\"utf-8\""), "1");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace velorix::linux_platform;
+using namespace velorix::platform::linux_platform;
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST(XdgAutostart, CreatedOnceKeptWhileItStartsUsRemovedWhenUnticked) {
     EXPECT_TRUE(a.isRegistered("Velorix"));
 
     // an entry that starts the program as we would is left as the user changed it
-    const QByteArray edited = "[Desktop Entry]\nType=Application\nName=Velorix (loja)\nExec = \"/opt/velorix/bin/velorix\"\n";
+    const QByteArray edited =
+        "[Desktop Entry]\nType=Application\nName=Velorix (loja)\nExec = \"/opt/velorix/bin/velorix\"\n";
     write(entry, edited);
     a.apply("Velorix", true);
     EXPECT_EQ(read(entry), edited);
@@ -223,7 +224,7 @@ TEST(LocaleRegional, EveryLocaleGivesNumericDatesAndSeparators) {
         {"de_DE.UTF-8", {".", ":", ",", "dd.MM.yy", "HH:mm:ss"}},
     };
     for (const auto& [lang, expected] : cases) {
-        const velorix::RegionalSettings rs = LocaleRegional(QLocale(QString::fromLatin1(lang))).settings();
+        const velorix::base::RegionalSettings rs = LocaleRegional(QLocale(QString::fromLatin1(lang))).settings();
         EXPECT_EQ(QStringList(
                       {rs.dateSeparator, rs.timeSeparator, rs.decimalSeparator, rs.shortDateFormat, rs.longTimeFormat})
                       .join(' ')
@@ -237,7 +238,7 @@ TEST(LocaleRegional, EveryLocaleGivesNumericDatesAndSeparators) {
 // LANG=pt_BR.UTF-8 and LC_TIME=C): each setting comes from its own category. Qt reads them once per
 // process, so each case runs this test again in a child with its own environment.
 TEST(LocaleRegional, TheSystemLocaleTakesEachSettingFromItsOwnCategory) {
-    const auto settingsLine = [](const velorix::RegionalSettings& rs) {
+    const auto settingsLine = [](const velorix::base::RegionalSettings& rs) {
         return QStringList(
                    {rs.dateSeparator, rs.timeSeparator, rs.decimalSeparator, rs.shortDateFormat, rs.longTimeFormat})
             .join(' ');

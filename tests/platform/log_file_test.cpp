@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace velorix;
+using namespace velorix::platform;
 
 namespace {
 
@@ -88,7 +89,8 @@ TEST(LogFile, LinksAtItsNamesAreNeverFollowed) {
             } else {
                 EXPECT_TRUE(log.isOpen()) << log.error().toStdString();
             }
-            for (int i = 0; i < 200; ++i) log.write(kWhen, "log", QStringLiteral("linha %1 ").arg(i) + QString(40, 'x'));
+            for (int i = 0; i < 200; ++i)
+                log.write(kWhen, "log", QStringLiteral("linha %1 ").arg(i) + QString(40, 'x'));
         }
         EXPECT_EQ(readAll(victim), "alheio\n");
         EXPECT_EQ(QFileInfo(victim).size(), 7);
@@ -121,7 +123,8 @@ TEST(LogFile, AKillInTheMiddleOfHeavyLoggingLeavesOnlyWholeLines) {
         for (const QByteArray& line : text.split('\n')) {
             if (line.isEmpty()) continue;
             ++linesSeen;
-            EXPECT_TRUE(whole.match(QString::fromUtf8(line)).hasMatch()) << f.toStdString() << ": " << line.left(80).toStdString();
+            EXPECT_TRUE(whole.match(QString::fromUtf8(line)).hasMatch())
+                << f.toStdString() << ": " << line.left(80).toStdString();
         }
     }
     EXPECT_GT(linesSeen, 0);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 using namespace velorix;
+using namespace velorix::platform;
 
 namespace {
 
@@ -16,7 +17,7 @@ TEST(DesktopPlatform, StartAtLogonCarriesTheRestartArguments) {
     const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    const Platform p = gui::desktopPlatform("/opt/velorix/velorix", {"--dir", "/srv/loja"}, nullptr);
+    const Platform p = platform::gui::desktopPlatform("/opt/velorix/velorix", {"--dir", "/srv/loja"}, nullptr);
     had ? qputenv("XDG_CONFIG_HOME", saved) : qunsetenv("XDG_CONFIG_HOME");
     p.autostart->apply("Velorix", true);
     QFile entry(config.filePath("autostart/Velorix.desktop"));

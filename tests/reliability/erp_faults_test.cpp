@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::shell;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
 

@@ -20,6 +20,9 @@
 #include <mutex>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::platform;
+using namespace velorix::shell;
 using velorix::panel::PanelServer;
 using velorix::panel::RecordedRequest;
 using velorix::testing::ErpFixture;
@@ -438,12 +441,14 @@ TEST_F(ErpServerStops, AServerThatComesUpAfterStartUpIsUsedWithItsCnpjAndStoreCr
     erp->insert("config", {{"catalogo_user", CryptText("C", store->user())},
                            {"catalogo_base", CryptText("C", store->database())},
                            {"catalogo_senha", CryptText("C", store->password())}});
-    erp->exec("UPDATE produto SET codbarra = '7891000', qtd_atual = 3, ativo = 'S', restautante = 'S' WHERE codigo = 10");
+    erp->exec(
+        "UPDATE produto SET codbarra = '7891000', qtd_atual = 3, ativo = 'S', restautante = 'S' WHERE codigo = 10");
     struct Restore {
         ErpFixture& e;
         ~Restore() {
             e.exec("DELETE FROM config");
-            e.exec("UPDATE produto SET codbarra = NULL, qtd_atual = NULL, ativo = NULL, restautante = NULL WHERE codigo = 10");
+            e.exec(
+                "UPDATE produto SET codbarra = NULL, qtd_atual = NULL, ativo = NULL, restautante = NULL WHERE codigo = 10");
         }
     } restore{*erp};
 
@@ -452,8 +457,8 @@ TEST_F(ErpServerStops, AServerThatComesUpAfterStartUpIsUsedWithItsCnpjAndStoreCr
     h.form.reset();
     fb->stop();
     velorix::testing::writePanelSettings(h, panel,
-                                         "VendasAPP=1\r\nCatalogo=1\r\ncatalogo_servidor=" + store->host().toUtf8() + ":" +
-                                             QByteArray::number(store->port()) + "\r\n");
+                                         "VendasAPP=1\r\nCatalogo=1\r\ncatalogo_servidor=" + store->host().toUtf8() +
+                                             ":" + QByteArray::number(store->port()) + "\r\n");
     Platform p = h.fakes.platform();
     p.clock = clock;
     h.make(p);

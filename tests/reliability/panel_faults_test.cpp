@@ -26,6 +26,9 @@
 #include <thread>
 
 using namespace velorix;
+using namespace velorix::summary;
+using namespace velorix::uploads;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::CertificateOptions;
 using velorix::panel::PanelOptions;

@@ -17,6 +17,8 @@
 #include <optional>
 
 using namespace velorix;
+using namespace velorix::uploads;
+using namespace velorix::shell;
 using velorix::panel::PanelServer;
 using velorix::testing::FormHarness;
 using velorix::testing::ScopedEnv;

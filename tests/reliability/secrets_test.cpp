@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
@@ -214,7 +215,8 @@ TEST_F(Secrets, StayOutOfTheProgramsOutput) {
             EXPECT_TRUE(err.contains("'***.pedido_loja'")) << err.toStdString();
         }
         if (r.exitCode == 1 && !r.proxy.isEmpty()) {
-            EXPECT_TRUE(out.contains("Falha no proxy ") && out.contains("://velorix:***@127.0.0.1:")) << out.toStdString();
+            EXPECT_TRUE(out.contains("Falha no proxy ") && out.contains("://velorix:***@127.0.0.1:"))
+                << out.toStdString();
             // Where the proxy came from.
             EXPECT_EQ(out.contains("Falha no proxy do ambiente https_proxy=http://velorix:***@127.0.0.1:"),
                       !r.environmentProxy.isEmpty())
@@ -322,7 +324,8 @@ TEST_F(Secrets, StayOutOfTheLogTheErrorDisplayAndTheMessageBoxes) {
         for (const auto& [title, text] : h.fakes.tray->balloons) shown << title << text;
         const QString files = stateFiles(h);
         // The store's failures reached the log file too, explained but masked.
-        EXPECT_TRUE(files.contains("[erro] Erro de conexão com o banco de dados do servidor Access denied for user '***'@"))
+        EXPECT_TRUE(
+            files.contains("[erro] Erro de conexão com o banco de dados do servidor Access denied for user '***'@"))
             << files.toStdString();
         shown << files;
     }

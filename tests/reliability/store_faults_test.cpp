@@ -36,6 +36,8 @@
 #include <thread>
 
 using namespace velorix;
+using namespace velorix::store;
+using namespace velorix::shell;
 using velorix::testing::ErpFixture;
 using velorix::testing::MysqlServer;
 using velorix::testing::StoreDb;

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
@@ -43,9 +45,14 @@ TEST(SyncPeriodStart, MonthStartOrTheDayOfTheLastDeliveryAtMostAYearBack) {
         {"month's last evening", at(2026, 11, 30, 21, 50), dec1, {QDate(2026, 11, 30), QDate(2026, 11, 30), false}},
         {"across the year", at(2026, 12, 31, 21), QDate(2027, 1, 2), {QDate(2026, 12, 31), QDate(2026, 12, 31), false}},
         {"a clock set back", at(2027, 3, 1, 10), QDate(2026, 12, 12), {dec1, {}, false}},
-        {"just within the limit", at(2025, 12, 11, 9), QDate(2026, 12, 12),
+        {"just within the limit",
+         at(2025, 12, 11, 9),
+         QDate(2026, 12, 12),
          {QDate(2025, 12, 11), QDate(2025, 12, 11), false}},
-        {"beyond the limit", at(2025, 12, 10, 9), QDate(2026, 12, 12), {QDate(2025, 12, 11), QDate(2025, 12, 10), true}},
+        {"beyond the limit",
+         at(2025, 12, 10, 9),
+         QDate(2026, 12, 12),
+         {QDate(2025, 12, 11), QDate(2025, 12, 10), true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

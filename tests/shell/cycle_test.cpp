@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::summary;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 

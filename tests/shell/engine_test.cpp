@@ -27,6 +27,8 @@
 #include <optional>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::shell;
 using velorix::panel::PanelServer;
 using velorix::testing::FormHarness;
 

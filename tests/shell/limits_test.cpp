@@ -23,6 +23,9 @@
 #include <mysql.h>
 
 using namespace velorix;
+using namespace velorix::net;
+using namespace velorix::store;
+using namespace velorix::shell;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
 using velorix::testing::StoreDb;

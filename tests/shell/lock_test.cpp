@@ -6,6 +6,7 @@
 #include <functional>
 
 using namespace velorix;
+using namespace velorix::shell;
 using velorix::testing::FormHarness;
 
 namespace {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace velorix;
+using namespace velorix::shell;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <limits>
 
 using namespace velorix;
+using namespace velorix::platform;
+using namespace velorix::shell;
 using velorix::testing::FormHarness;
 
 namespace {

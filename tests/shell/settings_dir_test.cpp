@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::base;
 
 namespace {
 

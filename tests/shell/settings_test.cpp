@@ -24,6 +24,9 @@
 #include <unistd.h>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::erp;
+using namespace velorix::shell;
 
 namespace {
 

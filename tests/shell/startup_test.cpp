@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::shell;
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(Startup, SecondInstanceRequestsTermination) {
 
 TEST(SingleInstanceLock, SecondHolderIsRefusedUntilReleased) {
     QTemporaryDir dir;
-    linux_platform::FileLockInstance first(dir.path()), second(dir.path());
+    platform::linux_platform::FileLockInstance first(dir.path()), second(dir.path());
     EXPECT_FALSE(first.isAlreadyRunning(TForm1::UniqueMutexName));
     EXPECT_TRUE(second.isAlreadyRunning(TForm1::UniqueMutexName));
     first.release();

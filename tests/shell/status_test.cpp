@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::platform;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;
@@ -99,7 +102,8 @@ TEST_F(StatusAfterCycles, AFailedUploadStaysInTheLogFileAndTheStatusAfterTheActi
         R"(^2026-12-10T14:32:05[+-]\d\d:\d\d \[log\] CANCELADO HTTP/1.1 500 Internal Server Error$)",
         QRegularExpression::MultilineOption)))
         << logText.toStdString();
-    EXPECT_TRUE(logText.contains(QRegularExpression(R"(\[ciclo\] modo detalhado, [0-9.]+ s: resumo OK, .*vendas FALHA)")))
+    EXPECT_TRUE(
+        logText.contains(QRegularExpression(R"(\[ciclo\] modo detalhado, [0-9.]+ s: resumo OK, .*vendas FALHA)")))
         << logText.toStdString();
 
     StatusRun s = runStatus(h.dir.path());
@@ -195,8 +199,9 @@ TEST_F(StatusAfterCycles, ARefusedSummaryMeansNothingReachedThePanel) {
     h.form->cxBtn_syncClick();
     const StatusRun s = runStatus(h.dir.path());
     EXPECT_EQ(s.exitCode, 1);
-    EXPECT_EQ(lineOf(s.out, "resumo"),
-              QStringLiteral("resumo         FALHA  desde 10/12/2026 14:32  o painel recusou o envio (resposta: \"0\")"));
+    EXPECT_EQ(
+        lineOf(s.out, "resumo"),
+        QStringLiteral("resumo         FALHA  desde 10/12/2026 14:32  o painel recusou o envio (resposta: \"0\")"));
     EXPECT_EQ(h.fakes.tray->status, TrayStatus::Error);
     // The status survives the program: a new run reads it back.
     h.form.reset();

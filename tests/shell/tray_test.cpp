@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 
 using namespace velorix;
+using namespace velorix::platform;
+using namespace velorix::shell;
 using velorix::testing::FormHarness;
 
 namespace {
@@ -185,7 +187,7 @@ TEST(StartAtLogon, EachSaveRegistersOrUnregistersAndAFailureReachesTheErrorDispl
     FormHarness t;
     QTemporaryDir autostartDir;
     Platform p = t.fakes.platform();
-    p.autostart = std::make_shared<linux_platform::XdgAutostart>("/opt/velorix/velorix", autostartDir.path());
+    p.autostart = std::make_shared<platform::linux_platform::XdgAutostart>("/opt/velorix/velorix", autostartDir.path());
     TForm1& f = t.make(p);
     const QString entry = autostartDir.filePath("Velorix.desktop");
 
@@ -203,7 +205,7 @@ TEST(StartAtLogon, EachSaveRegistersOrUnregistersAndAFailureReachesTheErrorDispl
     file.close();
     FormHarness u;
     Platform q = u.fakes.platform();
-    q.autostart = std::make_shared<linux_platform::XdgAutostart>("/opt/velorix/velorix", file.fileName());
+    q.autostart = std::make_shared<platform::linux_platform::XdgAutostart>("/opt/velorix/velorix", file.fileName());
     TForm1& g = u.make(q);
     g.chkIniciarWindows.Checked = true;
     g.guarded([&] { g.btn_ligarClick(); });

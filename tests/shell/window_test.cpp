@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 using namespace velorix;
+using namespace velorix::shell;
 using velorix::testing::FormHarness;
 
 namespace {

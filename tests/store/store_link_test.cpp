@@ -16,6 +16,8 @@
 #include <optional>
 
 using namespace velorix;
+using namespace velorix::store;
+using namespace velorix::shell;
 using velorix::testing::ErpFixture;
 using velorix::testing::StoreDb;
 

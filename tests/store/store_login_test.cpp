@@ -27,6 +27,8 @@
 #include <thread>
 
 using namespace velorix;
+using namespace velorix::base;
+using namespace velorix::store;
 using velorix::testing::ErpFixture;
 using velorix::testing::PrivateMariadb;
 using velorix::testing::StoreDb;

@@ -70,7 +70,7 @@ protected:
 
     void TearDown() override { h.form.reset(); }
 
-    TForm1& f() { return *h.form; }
+    shell::TForm1& f() { return *h.form; }
     QStringList log() const { return h.form->Memo_log.lines(); }
 
     std::unique_ptr<velorix::testing::ErpFixture> erp;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using velorix::FormBody;
-using velorix::FormEncode;
+using velorix::summary::FormBody;
+using velorix::summary::FormEncode;
 
 TEST(FormEncoding, EncodesLikeTheUrlencodedSerializer) {
     const struct {

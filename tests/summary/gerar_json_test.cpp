@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 using namespace velorix;
+using namespace velorix::erp;
+using namespace velorix::metrics;
+using namespace velorix::summary;
 using velorix::summarytest::SummaryErp;
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-using velorix::SampleDocument;
+using velorix::summary::SampleDocument;
 
 namespace {
 

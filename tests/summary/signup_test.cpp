@@ -5,6 +5,7 @@
 #include <functional>
 
 using namespace velorix;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::summarytest::SummaryErp;
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 using namespace velorix;
+using namespace velorix::metrics;
+using namespace velorix::summary;
 
 namespace {
 

@@ -119,10 +119,4 @@ TEST_F(SummaryUpload, SilentPanelEndsWithTheTimeout) {
     EXPECT_EQ(log().size(), 2);
 }
 
-TEST(AnswerDecoding, FollowsTheDeclaredCharset) {
-    EXPECT_EQ(DecodeBody("\xE7", "text/html; charset=ISO-8859-1"), QStringLiteral("ç"));
-    EXPECT_EQ(DecodeBody("\xC3\xA7", "text/html"), QStringLiteral("ç"));
-    EXPECT_EQ(DecodeBody("1", "text/plain; charset=\"utf-8\""), "1");
-}
-
 }  // namespace

@@ -83,8 +83,8 @@ private:
 };
 
 // The Banco.ini settings that reach `erp`.
-inline BancoIni bancoOf(const ErpFixture& erp) {
-    BancoIni b;
+inline erp::BancoIni bancoOf(const ErpFixture& erp) {
+    erp::BancoIni b;
     b.ip = erp.host();
     b.port = erp.port();
     b.path = erp.path();

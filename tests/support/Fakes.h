@@ -9,7 +9,7 @@
 
 namespace velorix::fakes {
 
-class FakeClock : public Clock {
+class FakeClock : public platform::Clock {
 public:
     explicit FakeClock(QDateTime t = QDateTime(QDate(2025, 3, 14), QTime(10, 0, 0))) : t_(std::move(t)) {}
     QDateTime now() const override { return t_; }
@@ -20,7 +20,7 @@ private:
     QDateTime t_;
 };
 
-class FakeConnectivity : public Connectivity {
+class FakeConnectivity : public platform::Connectivity {
 public:
     bool online = true;
     int calls = 0;
@@ -30,7 +30,7 @@ public:
     }
 };
 
-class FakeSingleInstance : public SingleInstance {
+class FakeSingleInstance : public platform::SingleInstance {
 public:
     bool running = false;
     bool released = false;
@@ -38,25 +38,25 @@ public:
     void release() override { released = true; }
 };
 
-class FakeVersion : public VersionInfo {
+class FakeVersion : public platform::VersionInfo {
 public:
     QString version = "6.0.2.0";
     QString fileVersion(const QString&) override { return version; }
 };
 
-class FakeRegional : public Regional {
+class FakeRegional : public platform::Regional {
 public:
-    RegionalSettings value;
-    RegionalSettings settings() const override { return value; }
+    base::RegionalSettings value;
+    base::RegionalSettings settings() const override { return value; }
 };
 
-class RecordingErrorDisplay : public ErrorDisplay {
+class RecordingErrorDisplay : public platform::ErrorDisplay {
 public:
     QStringList shown;
     void showError(const QString& text) override { shown << text; }
 };
 
-class FakeTray : public Tray {
+class FakeTray : public platform::Tray {
 public:
     bool isAvailable = true;
     bool visible = false;
@@ -67,11 +67,11 @@ public:
     bool isVisible() const override { return visible; }
     void setToolTip(const QString& t) override { toolTip = t; }
     void showBalloon(const QString& title, const QString& text) override { balloons.append({title, text}); }
-    TrayStatus status = TrayStatus::Normal;
-    void setStatus(TrayStatus s) override { status = s; }
+    platform::TrayStatus status = platform::TrayStatus::Normal;
+    void setStatus(platform::TrayStatus s) override { status = s; }
 };
 
-class FakeMessageBox : public MessageBox {
+class FakeMessageBox : public platform::MessageBox {
 public:
     bool answer = false;
     QStringList asked;
@@ -81,7 +81,7 @@ public:
     }
 };
 
-class FakeLauncher : public Launcher {
+class FakeLauncher : public platform::Launcher {
 public:
     int restarts = 0;
     bool ok = true;
@@ -91,7 +91,7 @@ public:
     }
 };
 
-class FakeAutostart : public Autostart {
+class FakeAutostart : public platform::Autostart {
 public:
     QStringList registered;
     QString failWith;  // non-empty: apply() throws this
@@ -99,7 +99,7 @@ public:
     bool isRegistered(const QString& name) const override { return registered.contains(name); }
 };
 
-class FakeSystemInfo : public SystemInfo {
+class FakeSystemInfo : public platform::SystemInfo {
 public:
     QString product = "Debian GNU/Linux 12 (bookworm)";
     QString user = "loja";
@@ -107,14 +107,14 @@ public:
     QString userName() const override { return user; }
 };
 
-class FakeSound : public Sound {
+class FakeSound : public platform::Sound {
 public:
     QStringList played;
     void playAsync(const QString& path) override { played << path; }
 };
 
 // Keeps the running copy's handler, so a test can play a later copy's request.
-class FakeInstanceChannel : public InstanceChannel {
+class FakeInstanceChannel : public platform::InstanceChannel {
 public:
     QStringList listening;  // names listened under, while listening
     QStringList requested;  // names a request was sent to
@@ -150,8 +150,8 @@ struct FakePlatform {
     std::shared_ptr<FakeSound> sound = std::make_shared<FakeSound>();
     std::shared_ptr<FakeInstanceChannel> instanceChannel = std::make_shared<FakeInstanceChannel>();
 
-    Platform platform() const {
-        return Platform{clock,    connectivity, singleInstance, version,    regional, errors,         tray,
+    platform::Platform platform() const {
+        return platform::Platform{clock,    connectivity, singleInstance, version,    regional, errors,         tray,
                         messageBox, launcher,   autostart,      systemInfo, sound,    instanceChannel};
     }
 };

@@ -16,9 +16,9 @@ namespace velorix::testing {
 struct FormHarness {
     QTemporaryDir dir;
     fakes::FakePlatform fakes;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<shell::TForm1> form;
 
-    FormHarness() { fakes.regional->value = RegionalSettings{'/', ':', ',', "dd/MM/yyyy", "HH:mm:ss"}; }
+    FormHarness() { fakes.regional->value = base::RegionalSettings{'/', ':', ',', "dd/MM/yyyy", "HH:mm:ss"}; }
 
     QString path(const QString& file) const { return QDir(dir.path()).filePath(file); }
 
@@ -35,22 +35,22 @@ struct FormHarness {
     }
 
     QString appIni(const QString& key) const {
-        return IniFile::load(path("app.ini")).readString("config", key, "<missing>");
+        return base::IniFile::load(path("app.ini")).readString("config", key, "<missing>");
     }
 
     // Builds the form without starting it; `platform` defaults to the fakes.
-    TForm1& build(std::optional<Platform> platform = std::nullopt) {
-        FormOptions opt;
+    shell::TForm1& build(std::optional<platform::Platform> platform = std::nullopt) {
+        shell::FormOptions opt;
         opt.dir = dir.path();
         opt.executablePath = "/nonexistent/velorix";
         opt.stateDir = path("log");
-        form = std::make_unique<TForm1>(platform ? *platform : fakes.platform(), opt);
+        form = std::make_unique<shell::TForm1>(platform ? *platform : fakes.platform(), opt);
         form->panel.summary = {3000, 0, 5000};
         return *form;
     }
 
     // Builds the form and runs its start-up sequence (no Banco.ini: the database part only logs).
-    TForm1& make(std::optional<Platform> platform = std::nullopt) {
+    shell::TForm1& make(std::optional<platform::Platform> platform = std::nullopt) {
         build(std::move(platform)).FormCreate();
         return *form;
     }

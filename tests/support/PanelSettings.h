@@ -20,7 +20,7 @@ inline void writePanelSettings(FormHarness& h, const panel::PanelServer& panel, 
 
 // Starts the panel, points the form at it and at `erp`, sets the clock and runs start-up; the
 // activity log starts empty.
-inline TForm1& startOverErpAndPanel(FormHarness& h, panel::PanelServer& panel, const ErpFixture& erp,
+inline shell::TForm1& startOverErpAndPanel(FormHarness& h, panel::PanelServer& panel, const ErpFixture& erp,
                                     const QDateTime& now) {
     panel.start();
     writePanelSettings(h, panel);

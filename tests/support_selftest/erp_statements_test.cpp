@@ -25,10 +25,10 @@ using velorix::testing::ErpFixture;
 namespace {
 
 // The program's own statements, as each module runs them.
-std::vector<velorix::ErpStatement> allStatements() {
-    std::vector<velorix::ErpStatement> all;
+std::vector<velorix::erp::ErpStatement> allStatements() {
+    std::vector<velorix::erp::ErpStatement> all;
     for (auto part : {velorix::erp::EmpresaStatements(), velorix::store::StoreErpStatements(),
-                      velorix::MetricStatements(), velorix::DetailStatements()}) {
+                      velorix::metrics::MetricStatements(), velorix::uploads::DetailStatements()}) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
@@ -152,9 +152,9 @@ TEST(ErpStatements, EveryStatementPreparesRunsAndFindsTheSeededRows) {
     auto erp = ErpFixture::create(QStringLiteral("statements"));
     seed(*erp);
     const QDate first(2024, 3, 1), last(2024, 3, 31);
-    const std::vector<velorix::ErpStatement> statements = allStatements();
+    const std::vector<velorix::erp::ErpStatement> statements = allStatements();
     ASSERT_FALSE(statements.empty());
-    for (const velorix::ErpStatement& s : statements) {
+    for (const velorix::erp::ErpStatement& s : statements) {
         SCOPED_TRACE(s.name.toStdString());
         const QString& sql = s.sql;
         QSqlQuery q(erp->database());

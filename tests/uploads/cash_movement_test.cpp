@@ -10,6 +10,7 @@
 #include <tuple>
 
 using namespace velorix;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::uploads;
+using namespace velorix::shell;
 using velorix::panel::Answer;
 using velorix::panel::PanelServer;
 using velorix::testing::ErpFixture;

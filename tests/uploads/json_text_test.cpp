@@ -6,6 +6,7 @@
 #include <limits>
 
 using namespace velorix;
+using namespace velorix::uploads;
 
 namespace {
 
