@@ -1,6 +1,7 @@
 #include "base/Crypt.h"
 
-#include <QCoreApplication>
+#include "base/WindowEvents.h"
+
 #include <stdexcept>
 
 namespace velorix::base {
@@ -33,7 +34,7 @@ QString CryptText(const QString& Action, const QString& Src) {
         for (QChar ch : Src) {
             // Deliberate: the window's events run between two characters, as they always have.
             // Keep it; nothing here depends on it not happening.
-            QCoreApplication::processEvents();
+            ProcessWindowEvents();
             int srcAsc = (ch.unicode() + offSet) % 255;
             keyPos = keyPos < keyLen ? keyPos + 1 : 1;
             srcAsc ^= kKey[keyPos - 1].unicode();

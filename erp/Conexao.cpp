@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QUuid>
+
+#include <cstring>
+#include <ibase.h>
 
 namespace velorix::erp {
 
@@ -44,6 +48,7 @@ Conexao::Conexao() : name_("Conexao-" + QUuid::createUuid().toString(QUuid::With
 }
 
 Conexao::~Conexao() {
+    handle_.store(0);
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         if (db.isOpen()) db.close();
@@ -52,6 +57,8 @@ Conexao::~Conexao() {
 }
 
 bool Conexao::open(QString* error) {
+    thread_.check("Conexao");
+    handle_.store(0);
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (db.isOpen()) db.close();
     if (!db.isValid()) {
@@ -87,10 +94,24 @@ bool Conexao::open(QString* error) {
         return false;
     }
     ++openings_;
+    if (const QVariant h = db.driver()->handle(); h.isValid() && h.metaType().sizeOf() == int(sizeof(isc_db_handle))) {
+        isc_db_handle dbh = 0;
+        std::memcpy(&dbh, h.constData(), sizeof dbh);
+        handle_.store(std::uintptr_t(dbh));
+    }
     return true;
 }
 
+void Conexao::cancelRunning() {
+    isc_db_handle dbh = isc_db_handle(handle_.load());
+    if (dbh == 0) return;
+    // A handle closed meanwhile is refused by the client library: nothing to cancel then.
+    ISC_STATUS_ARRAY st{};
+    fb_cancel_operation(st, &dbh, fb_cancel_raise);
+}
+
 bool Conexao::ensureOpen(QString* error) {
+    thread_.check("Conexao");
     if (connected()) {
         // The statement's own transaction ends with the query, before the use begins.
         QSqlQuery ping(database());
@@ -101,12 +122,20 @@ bool Conexao::ensureOpen(QString* error) {
 }
 
 void Conexao::close() {
+    thread_.check("Conexao");
+    handle_.store(0);
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (db.isOpen()) db.close();
 }
 
-bool Conexao::connected() const { return QSqlDatabase::database(name_, false).isOpen(); }
+bool Conexao::connected() const {
+    thread_.check("Conexao");
+    return QSqlDatabase::database(name_, false).isOpen();
+}
 
-QSqlDatabase Conexao::database() const { return QSqlDatabase::database(name_, false); }
+QSqlDatabase Conexao::database() const {
+    thread_.check("Conexao");
+    return QSqlDatabase::database(name_, false);
+}
 
 }  // namespace velorix::erp

@@ -1,8 +1,13 @@
 #pragma once
 // The ERP database connection, as Banco.ini describes it.
 
+#include "base/ThreadBound.h"
+
 #include <QSqlDatabase>
 #include <QString>
+
+#include <atomic>
+#include <cstdint>
 
 namespace velorix::erp {
 
@@ -26,6 +31,7 @@ struct BancoIni {
     static QString missingText(const QString& iniPath);
 };
 
+// Made, used and closed on one thread (the engine's): every use checks it.
 class Conexao {
 public:
     Conexao();
@@ -49,8 +55,13 @@ public:
     quint64 openings() const { return openings_; }
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
+    // From any thread: the statement the connection runs now is cancelled by the server (it ends
+    // with an error in the routine running it). For the program closing in the middle of a cycle.
+    void cancelRunning();
 
 private:
+    base::ThreadBound thread_;
+    std::atomic<std::uintptr_t> handle_{0};  // the client library's handle of the open attachment; 0 when closed
     QString name_;
     BancoIni params_;
     quint64 openings_ = 0;

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -35,16 +36,25 @@ size_t collectStatusLine(char* ptr, size_t size, size_t n, void* user) {
     return size * n;
 }
 
-// The idle limit: the transfer ends when no byte has moved either way for that long.
+std::atomic<bool> cancelled{false};
+
+// The idle limit: the transfer ends when no byte has moved either way for that long (no limit
+// when `limit` is zero). A cancel ends it too.
 struct IdleWatch {
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     curl_off_t down = 0, up = 0;
     std::chrono::milliseconds limit{0};
     bool expired = false;
+    bool cancelled = false;
 };
 
 int watchIdle(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* w = static_cast<IdleWatch*>(user);
+    if (cancelled.load(std::memory_order_relaxed)) {
+        w->cancelled = true;
+        return 1;
+    }
+    if (w->limit.count() == 0) return 0;
     const auto now = std::chrono::steady_clock::now();
     if (dlnow != w->down || ulnow != w->up) {
         w->down = dlnow;
@@ -206,6 +216,7 @@ HttpError requestError(const std::string& message, const Request& r, ProbeFailur
 
 Answer perform(CURL* curl, const Request& r) {
     if (!curl) throw HttpError("HTTP client could not be created");
+    if (cancelled.load()) throw HttpError(kCancelled);
     if (r.url.trimmed().isEmpty()) throw HttpError("URL is empty");
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -238,14 +249,12 @@ Answer perform(CURL* curl, const Request& r) {
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     }
     IdleWatch idle;
-    idle.limit = std::chrono::milliseconds(std::max(1L, r.limits.idleMs));
-    if (r.limits.idleMs > 0) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchIdle);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &idle);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    }
+    idle.limit = std::chrono::milliseconds(std::max(0L, r.limits.idleMs));
+    // Always watched: a cancel (the program closing) ends a request that would otherwise wait
+    // for its limits.
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchIdle);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &idle);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectStatusLine);
@@ -259,6 +268,7 @@ Answer perform(CURL* curl, const Request& r) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 
+    if (idle.cancelled) throw HttpError(kCancelled);
     if (idle.expired) {
         throw requestError("Read timed out (" + std::to_string(r.limits.idleMs) + " ms without data)", r,
                            ProbeFailure::Timeout, r.limits.idleMs);
@@ -297,6 +307,10 @@ Answer perform(CURL* curl, const Request& r) {
 }
 
 }  // namespace
+
+void CancelRequests() { cancelled.store(true); }
+void ResumeRequests() { cancelled.store(false); }
+bool RequestsCancelled() { return cancelled.load(); }
 
 Answer Post(const Request& request) {
     globalInit();
@@ -356,6 +370,10 @@ ProbeResult Probe(const Request& r, bool verify) {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     }
+    IdleWatch watch;
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchIdle);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     QByteArray date;
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectDate);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &date);
@@ -365,6 +383,7 @@ ProbeResult Probe(const Request& r, bool verify) {
     // The buffers above go before the handle does.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
     long connectCode = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     out.failure = failureOf(rc, connectCode);

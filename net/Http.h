@@ -22,6 +22,15 @@ namespace velorix::net {
 inline constexpr size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
 inline constexpr const char* kAnswerTooLarge = "The server's answer is larger than 16 MB";
 
+inline constexpr const char* kCancelled = "Envio cancelado: o programa foi fechado durante o envio (vai de novo no próximo ciclo)";
+
+// Cancelling: every request running now ends within about a second (libcurl's progress callback
+// sees the flag), and every later one fails at once with kCancelled, until ResumeRequests. Used
+// when the program closes in the middle of its work.
+void CancelRequests();
+void ResumeRequests();
+bool RequestsCancelled();
+
 // The TLS versions a request may negotiate.
 enum class TlsRange {
     From12,     // TLS 1.2 or later

@@ -77,7 +77,9 @@ void LogFile::rotate() {
 QString LogFile::timeText(const QDateTime& when) { return base::IsoLocalTime(when); }
 
 void LogFile::write(const QDateTime& when, const QString& tag, const QString& text) {
-    if (fd_ < 0 || text.isEmpty()) return;
+    if (text.isEmpty()) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return;
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     const QString head = timeText(when) + " [" + tag + "] ";
     for (const QString& line : text.split(breaks, Qt::SkipEmptyParts)) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <mutex>
 
 namespace velorix::platform {
 
@@ -29,7 +30,7 @@ public:
     const QString& error() const { return error_; }
 
     // Each line of `text` becomes a line of its own, with the same date-time and tag; empty
-    // texts are not written.
+    // texts are not written. Safe from several threads: one entry's lines stay together.
     void write(const QDateTime& when, const QString& tag, const QString& text);
 
     // "2026-12-10T14:32:05-03:00"
@@ -39,6 +40,7 @@ private:
     bool openCurrent();
     void rotate();
 
+    std::mutex mutex_;  // write() and rotate(): the size, the descriptor and the lines' order
     QString dir_;
     QString path_;
     QString error_;

@@ -96,6 +96,7 @@ void TForm1::cxBtn_syncClick() {
     if (!documentBuilt_) buildDocument();
 
     // 3.-4. the summary upload; a refusal ends the cycle
+    progress(QStringLiteral("resumo"));
     if (!insere_dados()) {
         mensagens("Erro ao enviar os dados.");
         const QString stamp = routineContext().shortStamp();
@@ -106,14 +107,24 @@ void TForm1::cxBtn_syncClick() {
     }
 
     scope.setMode();
+    // Closing: what is left is sent by the next run.
+    if (stopping()) return;
     // 5. in both modes the next cycle sends what is built here
+    progress(QStringLiteral("resumo para o próximo ciclo"));
     buildDocument();
     if (!chkEstoqueGeral.Checked) {
         // 6. detail mode, group by group as the boxes say at this moment
         cycle_->ownStarts = !chkPeriodo.Checked && DataInicio.date() == armedStart_;
+        int total = 0, step = 0;
+        for (const DetailGroup& g : detailGroups()) {
+            if ((this->*g.box).Checked) total += int(g.uploads.size());
+        }
         for (const DetailGroup& g : detailGroups()) {
             if (!(this->*g.box).Checked) continue;
             for (const std::optional<uploads::DetailRoutineId>& id : g.uploads) {
+                if (stopping()) return;
+                progress(id ? uploads::StatusName(uploads::DetailRoutineOf(*id)) : QStringLiteral("abertura_caixa"),
+                         ++step, total);
                 if (id) {
                     runDetailUpload(*id);
                 } else {

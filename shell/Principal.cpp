@@ -8,6 +8,7 @@
 #include "diagnostics/Explain.h"
 #include "erp/Empresa.h"
 #include "platform/Journal.h"
+#include "net/Http.h"
 #include "platform/LogFile.h"
 #include "shell/Status.h"
 #include "summary/FormClient.h"
@@ -135,9 +136,14 @@ void TForm1::publishStatus() {
         }
     }
     StatusLines = StatusReport(syncStatus, logFilePath());
-    platform_.tray->setToolTip(TrayToolTip(syncStatus));
+    setTrayTip(TrayToolTip(syncStatus));
     platform_.tray->setStatus(TrayState(syncStatus));
     changed();
+}
+
+void TForm1::setTrayTip(const QString& text) {
+    trayTip_ = text;
+    platform_.tray->setToolTip(text);
 }
 
 void TForm1::log(const QString& line) {
@@ -149,8 +155,44 @@ void TForm1::log(const QString& line) {
 
 void TForm1::clearLog() {
     Memo_log.clear();
+    ++LogClears;
     emit stateChanged();
 }
+
+TForm1::JobScope::JobScope(TForm1& form, const QString& what) : f(form), outer_(f.jobDepth_++ == 0) {
+    if (!outer_) return;
+    syncButton_ = f.cxBtn_sync;
+    f.job_ = what;
+    f.BusyText = what + QStringLiteral("…");
+    f.BusyStep = f.BusyTotal = 0;
+    f.cxBtn_sync.Enabled = false;
+    f.cxBtn_sync.Caption = f.BusyText;
+    f.platform_.tray->setToolTip(QString::fromUtf8(kTrayTitle) + "\n" + what.toLower());
+    // The status's tip comes back when the job ends (the job may have changed it meanwhile).
+    f.changed();
+}
+
+TForm1::JobScope::~JobScope() {
+    if (--f.jobDepth_ > 0) return;
+    f.job_.clear();
+    f.BusyText.clear();
+    f.BusyStep = f.BusyTotal = 0;
+    f.cxBtn_sync = syncButton_;
+    f.platform_.tray->setToolTip(f.trayTip_);
+    f.changed();
+}
+
+void TForm1::progress(const QString& step, int index, int total) {
+    if (jobDepth_ == 0) return;
+    BusyText = job_ + ": " + step;
+    if (total > 0) BusyText += QStringLiteral(" (%1 de %2)").arg(index).arg(total);
+    BusyText += QStringLiteral("…");
+    BusyStep = index;
+    BusyTotal = total;
+    changed();
+}
+
+bool TForm1::stopping() { return net::RequestsCancelled(); }
 
 void TForm1::FormCreate() {
     starting_ = true;
@@ -219,7 +261,7 @@ void TForm1::FormCreate() {
 
     // 9. into the tray; without a tray the window is the only way in, so it stays on screen. The
     // tip gets its status line from the first cycle or store work of the run.
-    platform_.tray->setToolTip(QString::fromUtf8(kTrayTitle));
+    setTrayTip(QString::fromUtf8(kTrayTitle));
     if (platform_.tray->available()) {
         Visible = false;
         Minimized = true;

@@ -51,7 +51,7 @@ struct FormOptions {
     bool journal = false;
 };
 
-class TForm1 : public QObject {
+class TForm1 : public QObject, public FormControls {
     Q_OBJECT
 public:
     static constexpr const char* UniqueMutexName = "{357E4934-119E-4245-9838-59D0D7718500}";
@@ -146,7 +146,6 @@ public:
     QString somPedidoArquivo() const;
     store::StoreConnection ConexaoCATALOGO;
     QString somPedido;            // app.ini "som_pedido"; relative to the settings directory
-    QString Label10FontColor;     // empty: the design colour; "#0000FF" once an order notice is shown
     qint64 pedidosPendentes = 0;  // rows of the last order watch
     qint64 produtosEnviados = 0;  // products written by the last stock push
     QSet<QString> sharedBarcodesLogged;  // a barcode several products share is logged once a run
@@ -174,8 +173,6 @@ public:
     // Why a routine failed and what to do (diagnostics' ExplainFailure); empty when its text says all.
     QString explainFailure(const QString& routine, const base::Outcome& outcome) const;
     base::SyncStatus syncStatus;
-    // The Status tab: the same lines `velorix --status` prints.
-    QStringList StatusLines;
     QString logFilePath() const;
     QString statusFilePath() const;
 
@@ -185,13 +182,29 @@ public:
     diagnostics::CheckContext checkContext();
     // Runs the check and writes its lines to the activity log (and so to the log file).
     diagnostics::CheckReport btnTestarConexoesClick();
-    TButton btnTestarConexoes{{}, QStringLiteral("Testar conexões")};
     QStringList CheckLines;  // the latest check's lines
-    QList<diagnostics::CheckLine> CheckResults;  // the same, each with its verdict, for the window's marks
     // Asks where to write the diagnostics archive (the save dialog) and writes it there, with the
     // check run now; its outcome goes to the activity log. False when nothing was written.
     bool btnGerarDiagnosticoClick();
-    TButton btnGerarDiagnostico{{}, QStringLiteral("Gerar diagnóstico…")};
+
+    // ---- a job of the engine: what the window, the sync button and the tray say while it runs
+    class JobScope {
+    public:
+        JobScope(TForm1& form, const QString& what);
+        ~JobScope();
+        JobScope(const JobScope&) = delete;
+        JobScope& operator=(const JobScope&) = delete;
+
+    private:
+        TForm1& f;
+        TButton syncButton_;
+        bool outer_;
+    };
+    // The step the running job is at: "Sincronizando: vendas (9 de 11)…" (no count when `total`
+    // is 0).
+    void progress(const QString& step, int index = 0, int total = 0);
+    // The program is closing: a cycle stops before its next routine.
+    static bool stopping();
 
     // ---- the activity log
     void log(const QString& line);
@@ -215,49 +228,6 @@ public:
     // again when it never was, or the connection is a new one since. An ERP server that comes up
     // after this computer (a morning start, a power cut) is then used as soon as it is there.
     void ensureErp();
-
-    // ---- controls (captions and initial states as the window is designed)
-    QString Caption = "Sincronizador - Velorix";
-    bool Visible = false;
-    bool Minimized = false;
-    TLabel Label3{{}, "SINCRONIZADOR - VELORIX"};
-    TLabel Labversao{{}, QStringLiteral("Versão")};
-    TButton cxBtn_sync{{}, QStringLiteral("Sincronizar com banco web")};
-    // The activity log keeps its newest kActivityLogLines lines.
-    static constexpr qsizetype kActivityLogLines = 1000;
-    TMemo Memo_log{{false, true}, {}, kActivityLogLines};
-    TEdit edtEmpresa{{false, true}, {}, {}};
-    TDatePicker MaskInicio;
-    TDatePicker MaskFim;
-    TLabel lbDatahora{{}, "...."};
-    TLabel lbcontagem{{}, "...."};
-    TCheckBox chkIniciarWindows{{false, true}, "Iniciar com Windows ", false};
-    TCheckBox chk_notificacao{{false, true}, QStringLiteral("Notificação do Sync"), false};
-    TCheckBox chkSincVendas{{false, true}, "Sincronizar Vendas", false};
-    TCheckBox chkSincNFe{{false, true}, "Sincronizar NFe", false};
-    TCheckBox chkVendasApp{{false, true}, "Vendas APP", false};
-    TCheckBox chkPagareReceber{{false, true}, "Pagar e Receber", false};
-    TCheckBox chkEstoqueUn{{false, true}, "UND", false};
-    TCheckBox chkEstoqueGeral{{false, true}, "Padrao", false};
-    TCheckBox chkQualidade{{false, true}, "Qualidade", false};
-    TCheckBox chkPeriodo{{true, true}, "Enviar Completo", false};
-    TLabel lb_api{{true, false}, "Api envio Jason"};
-    TEdit edt_api{{true, false}, {}, {}};
-    TLabel lb_email{{}, "Email vinculado a empresa"};
-    TEdit pnEmail{{}, {}, "Email"};
-    TButton btn_ligar{{true, false}, "LIGAR"};
-    TButton btnDesligar{{true, false}, "DESLIGAR"};
-    TEdit editMinutos{{false, true}, "10", {}};
-    TMemo Memo1;
-    TEdit DBEdit_fantasia, DBEdit_razao, DBEdit_cnpj, DBEdit_responsavel, DBEdit_email;
-    TLabel Label4{{true, false}, "Api Cadastro"};
-    TEdit edt_api2{{true, false}, {}, {}};
-    TEdit editSenha;
-    TButton cxButton_enviar_empresa{{false, true}, "Enviar dados da Empresa"};
-    TCheckBox chkCatalogo{{false, true}, "Ativar Catalogo", false};
-    TLabel labmensagem{{}, ">>>> "};
-    TLabel Label10{{}, "Status"};
-    QString SairdaAplicao1Caption = QStringLiteral("Sair da Aplicação");
 
     // ---- fields
     QDateTime DataInicio;
@@ -295,6 +265,11 @@ private:
     // view takes once (an in-between minimise could leave the window minimised at start).
     void requestWindowState();
     bool starting_ = false;
+    int jobDepth_ = 0;
+    // The tray's tip as the status has it (a job's "sincronizando" goes over it while it runs).
+    QString trayTip_ = QString::fromUtf8("Velorix - Sincronizador");
+    void setTrayTip(const QString& text);
+    QString job_;  // the running job's name
     // An error box of the scheduler's tick is on screen: a tick failing again meanwhile opens none.
     bool errorBoxOpen_ = false;
     OffHoursNotice offHours_;  // the evening's "fora do horário" line, once

@@ -3,7 +3,7 @@
 #include "shell/Principal.h"
 #include "uploads/DetailUploads.h"
 
-#include <QCoreApplication>
+#include "base/WindowEvents.h"
 #include <algorithm>
 #include <optional>
 
@@ -14,7 +14,7 @@ void TForm1::Timer1Timer() {
     // %.2d of a negative number keeps the sign: -1 s shows 00:-01
     lbcontagem.Caption = QString::asprintf("Próxima  em: %.2d:%.2d", FTimeRemaining / 60, FTimeRemaining % 60);
     changed();
-    QCoreApplication::processEvents();
+    base::ProcessWindowEvents();
     // The hour is taken before the work, so a long cycle cannot move the next decision.
     const QDateTime now = platform_.clock->now();
     if (FTimeRemaining > 0) return;
@@ -24,6 +24,7 @@ void TForm1::Timer1Timer() {
         Timer1.stop();
         if (const auto offHours = offHours_.tick(now)) log(*offHours);
         if (InWorkingHours(now)) {
+            const JobScope job(*this, QStringLiteral("Sincronizando"));
             if (chkEstoqueGeral.Checked || chkVendasApp.Checked) cxBtn_syncClick();
             if (chkCatalogo.Checked) {
                 ensureErp();

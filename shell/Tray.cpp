@@ -1,7 +1,7 @@
 // The tray icon, its menu and the window's hiding and showing.
 #include "shell/Principal.h"
 
-#include <QCoreApplication>
+#include "base/WindowEvents.h"
 
 namespace velorix::shell {
 
@@ -56,11 +56,11 @@ void TForm1::ShowApplication() {
 void TForm1::ChangeStatusWindow() {
     SairdaAplicao1Caption = Visible ? QStringLiteral("Minimizar para a bandeja") : QStringLiteral("Sair da Aplicação");
     changed();
-    QCoreApplication::processEvents();
+    base::ProcessWindowEvents();
 }
 
 void TForm1::RestaurarAplicao1Click() {
-    QCoreApplication::processEvents();
+    base::ProcessWindowEvents();
     ShowApplication();
 }
 

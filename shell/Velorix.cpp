@@ -12,6 +12,8 @@
 #include "platform/Journal.h"
 #include "platform/LogFile.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "shell/Engine.h"
+#include "shell/FormView.h"
 #include "shell/Principal.h"
 #include "shell/gui/MainWindow.h"
 
@@ -23,6 +25,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -64,6 +67,20 @@ void quitOnSignals() {
 }
 
 void printTo(FILE* out, const QString& line) { PrintLine(out, line); }
+
+// Closing: the engine's running job has this long to end (its request is cancelled at once)
+// before the program exits without it; every file is replaced whole or written a line at a time,
+// so none is left half written either way.
+constexpr int kStopMs = 1500;
+
+// The engine stopped; when its job did not end in time the program ends without waiting for it.
+int endWith(Engine& engine, int code) {
+    if (!engine.stop(kStopMs)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
 
 enum class Mode { Desktop, SyncOnce, PrintSummary, StoreOnce, Headless, Status, Check, Diagnostics };
 
@@ -205,19 +222,28 @@ int main(int argc, char* argv[]) {
         platform::Platform platform = platform::gui::desktopPlatform(exe, restartArgs, tray);
         // A second copy asks the running one for its window and ends as it always has (status 0).
         if (!TakeInstanceLock(platform, true)) return exit_status::Ok;
-        TForm1 form(platform, options);
-        MainWindow window(form);
+        // The routines run on the engine's thread; the window is a view of it and never waits on it.
+        Engine engine(Engine::withGuiServices(platform, app.get()), options);
+        FormView view(engine);
+        MainWindow window(view);
         tray->setMenu(window.pmMenu());
-        QObject::connect(tray.get(), &platform::gui::QtTray::doubleClicked, &form,
-                         [&form] { form.TrayIcon1DblClick(); });
-        QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
+        QObject::connect(tray.get(), &platform::gui::QtTray::doubleClicked, &view, [&view] {
+            view.click(QStringLiteral("Lendo a empresa"), [](TForm1& f) { f.TrayIcon1DblClick(); });
+        });
+        QObject::connect(&engine.form(), &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        QObject::connect(&view, &FormView::terminationRequested, app.get(), &QCoreApplication::quit,
                          Qt::QueuedConnection);
         // Installed before start-up, so a signal during it also ends the program cleanly.
         quitOnSignals();
-        form.FormCreate();
-        if (form.terminationRequested()) return 0;
-        window.applyWindowState();
-        return app->exec();
+        // The window takes the state start-up ends in; a second copy shows none and ends.
+        engine.post(QStringLiteral("Iniciando"), [](TForm1& f) {
+            f.FormCreate();
+            if (!f.terminationRequested()) emit f.windowStateRequested();
+        });
+        const int code = app->exec();
+        window.hide();
+        return endWith(engine, code);
     }
 
     // Under a service manager (Type=notify) the service's status line is the tray's tip.
@@ -229,73 +255,94 @@ int main(int argc, char* argv[]) {
     // Under systemd every log-file entry goes to the journal with its priority, the activity log's
     // lines among them.
     options.journal = mode != Mode::PrintSummary && platform::StdoutIsJournal();
-    TForm1 form(platform, options);
+    // The same engine as the desktop's: each mode posts its job and waits for it.
+    Engine engine(platform, options);
+    TForm1& form = engine.form();
     FILE* logOut = mode == Mode::PrintSummary ? stderr : stdout;
-    if (!options.journal)
-        QObject::connect(&form, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
+    const bool traceCountdown = mode == Mode::Headless && parser.isSet("trace-countdown");
+    // Connected on the engine's thread, where the form calls them.
+    engine.postQuiet([logOut, traceCountdown, journal = options.journal](TForm1& f) {
+        if (!journal)
+            QObject::connect(&f, &TForm1::logLine, [logOut](const QString& line) { printTo(logOut, line); });
+        if (traceCountdown) {
+            QObject::connect(&f, &TForm1::stateChanged, [&f, shown = QString()]() mutable {
+                if (f.lbcontagem.Caption == shown) return;
+                shown = f.lbcontagem.Caption;
+                printTo(stderr, shown);
+            });
+        }
+    });
     if (mode == Mode::Headless) quitOnSignals();
-    if (mode == Mode::Headless && parser.isSet("trace-countdown")) {
-        QObject::connect(&form, &TForm1::stateChanged, [&form, shown = QString()]() mutable {
-            if (form.lbcontagem.Caption == shown) return;
-            shown = form.lbcontagem.Caption;
-            printTo(stderr, shown);
-        });
-    }
-    form.FormCreate();
-    if (form.terminationRequested()) return exit_status::AlreadyRunning;
+    engine.post(QStringLiteral("Iniciando"), [](TForm1& f) { f.FormCreate(); });
+    engine.wait();
+    if (form.terminationRequested()) return endWith(engine, exit_status::AlreadyRunning);
+    int code = 0;
     switch (mode) {
         case Mode::SyncOnce:
-            if (parser.isSet("full-history")) form.chkPeriodo.Checked = true;
-            form.guarded([&form] { form.cxBtn_syncClick(); });
+            engine.postSync([full = parser.isSet("full-history")](TForm1& f) {
+                if (full) f.chkPeriodo.Checked = true;
+                f.cxBtn_syncClick();
+            });
+            engine.wait();
             // The journal has the cycle's own entry already.
             if (!options.journal && !form.cycleSummary.isEmpty()) printTo(stdout, form.cycleSummary);
-            return form.lastUploadAccepted ? 0 : 1;
-        case Mode::PrintSummary: {
-            // A failed build writes its lines to stderr and gives the empty text.
-            const QString documento = form.GerarJSON();
-            if (documento.isEmpty()) return 1;
-            printTo(stdout, documento);
-            return 0;
-        }
+            return endWith(engine, form.lastUploadAccepted ? 0 : 1);
+        case Mode::PrintSummary:
+            engine.post(QStringLiteral("Montando o resumo"), [&code](TForm1& f) {
+                // A failed build writes its lines to stderr and gives the empty text.
+                const QString documento = f.GerarJSON();
+                if (documento.isEmpty()) {
+                    code = 1;
+                } else {
+                    printTo(stdout, documento);
+                }
+            });
+            engine.wait();
+            return endWith(engine, code);
         case Mode::StoreOnce:
             // The store link as the scheduler runs it, whatever "Ativar Catalogo" says.
-            if (!platform.connectivity->isOnline()) {
-                printTo(stderr, QStringLiteral("Sem rede: o banco da loja virtual não foi consultado. Confira a "
-                                               "conexão deste computador e rode de novo."));
-                return 1;
-            }
-            try {
-                form.ensureErp();
-                form.Buscar_catalogo();
-                printTo(stdout, QStringLiteral("Pedidos pendentes na loja: %1").arg(form.pedidosPendentes));
-                if (form.pedidosPendentes > 0) printTo(stdout, form.labmensagem.Caption + form.Label10.Caption);
-                form.enviarprodutos();
-                printTo(stdout, QStringLiteral("Produtos enviados ao estoque da loja: %1").arg(form.produtosEnviados));
-            } catch (const std::exception& e) {
-                printTo(stderr, QString::fromUtf8(e.what()));
-                return 1;
-            }
-            return 0;
+            engine.post(QStringLiteral("Loja"), [&code, &platform](TForm1& f) {
+                if (!platform.connectivity->isOnline()) {
+                    printTo(stderr, QStringLiteral("Sem rede: o banco da loja virtual não foi consultado. Confira a "
+                                                   "conexão deste computador e rode de novo."));
+                    code = 1;
+                    return;
+                }
+                try {
+                    f.ensureErp();
+                    f.Buscar_catalogo();
+                    printTo(stdout, QStringLiteral("Pedidos pendentes na loja: %1").arg(f.pedidosPendentes));
+                    if (f.pedidosPendentes > 0) printTo(stdout, f.labmensagem.Caption + f.Label10.Caption);
+                    f.enviarprodutos();
+                    printTo(stdout, QStringLiteral("Produtos enviados ao estoque da loja: %1").arg(f.produtosEnviados));
+                } catch (const std::exception& e) {
+                    printTo(stderr, QString::fromUtf8(e.what()));
+                    code = 1;
+                }
+            });
+            engine.wait();
+            return endWith(engine, code);
         case Mode::Headless: {
-            if (!form.Timer1.isActive()) {
+            bool autoSyncOff = false;
+            engine.postQuiet([&autoSyncOff](TForm1& f) {
+                if (f.Timer1.isActive()) return;
                 // On stdout and in the log; a status of its own that the unit does not restart on.
-                form.log(AutoSyncOffMessage(form.settingsPath("app.ini")));
-                return exit_status::AutoSyncOff;
-            }
+                f.log(AutoSyncOffMessage(f.settingsPath("app.ini")));
+                autoSyncOff = true;
+            });
+            engine.wait();
+            if (autoSyncOff) return endWith(engine, exit_status::AutoSyncOff);
             QObject::connect(&form, &TForm1::terminationRequestedSignal, app.get(), &QCoreApplication::quit,
                              Qt::QueuedConnection);
             notifier->ready();
-            const int status = app->exec();
+            code = app->exec();
             notifier->stopping();
-            // Stopped on purpose: no cycle is due any more (--status).
-            form.Timer1.stop();
-            form.noteNextCycle();
-            return status;
+            return endWith(engine, code);
         }
         case Mode::Desktop:
         case Mode::Status:
         case Mode::Check:
         case Mode::Diagnostics: break;
     }
-    return 0;
+    return endWith(engine, 0);
 }

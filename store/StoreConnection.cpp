@@ -131,6 +131,7 @@ QString StoreConnection::cipher() const {
 }
 
 void StoreConnection::open() {
+    thread_.check("ConexaoCATALOGO");
     close();
     const auto value = [this](StoreParam p) { return params_[slot(p)]; };
     const StoreAddress address = StoreAddress::parse(value(StoreParam::Server).value_or(QString()));

@@ -3,6 +3,7 @@
 // name as the start-up preparation and the stock push need them; the connection itself is opened
 // and closed by the order watch and the stock push.
 
+#include "base/ThreadBound.h"
 #include <QString>
 
 #include <array>
@@ -58,7 +59,10 @@ public:
     void close();
     bool connected() const { return mysql_ != nullptr; }
     // The open connection's handle (null when closed).
-    st_mysql* handle() const { return mysql_; }
+    st_mysql* handle() const {
+        thread_.check("ConexaoCATALOGO");
+        return mysql_;
+    }
     // The server's id of the open connection (0 when closed).
     unsigned long threadId() const;
 
@@ -90,6 +94,7 @@ public:
     unsigned ioTimeoutSecs = 120;
 
 private:
+    base::ThreadBound thread_;  // made, used and closed on one thread (the engine's)
     std::array<std::optional<QString>, 6> params_;
     st_mysql* mysql_ = nullptr;
 };

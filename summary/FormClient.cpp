@@ -6,6 +6,7 @@ namespace velorix::summary {
 
 QString FormClient::post(const QString& url, const QList<std::pair<QString, QString>>& fields,
                          const net::PanelSettings& panel) {
+    thread_.check("IdHTTP1");
     net::Request r;
     r.url = url;
     r.body = FormBody(fields);

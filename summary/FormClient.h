@@ -2,6 +2,7 @@
 // The window's long-lived HTTP client of the two form uploads (IdHTTP1): one handle for the whole
 // run, cookies kept in memory, redirects not followed, the server's certificate verified.
 
+#include "base/ThreadBound.h"
 #include "net/Http.h"
 #include "net/PanelSettings.h"
 
@@ -25,6 +26,7 @@ public:
     static constexpr const char* userAgent = "Mozilla/4.0";
 
 private:
+    base::ThreadBound thread_;  // one libcurl handle: used on one thread (the engine's)
     net::Session session_;
 };
 

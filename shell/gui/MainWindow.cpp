@@ -1,5 +1,6 @@
 #include "shell/gui/MainWindow.h"
 
+#include "shell/FormView.h"
 #include "shell/Principal.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -39,55 +41,67 @@ void pullCommon(W* w, const C& c) {
 
 }  // namespace
 
-MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+MainWindow::MainWindow(TForm1& form, QWidget* parent)
+    : QWidget(parent), ownView_(std::make_unique<FormView>(form)), view_(*ownView_) {
+    build();
+}
+
+MainWindow::MainWindow(FormView& view, QWidget* parent) : QWidget(parent), view_(view) { build(); }
+
+const FormControls& MainWindow::model() const { return view_.controls(); }
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build() {
     setObjectName("TForm1");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(702, 553);
 
-    auto label = [&](TLabel TForm1::*m, const char* name) {
+    auto label = [&](TLabel FormControls::*m, const char* name) {
         auto* l = new QLabel;
         l->setObjectName(name);
         return bind<QLabel>(l, [this, m](QLabel* w) {
-            pullCommon(w, form_.*m);
-            w->setText((form_.*m).Caption);
+            pullCommon(w, model().*m);
+            w->setText((model().*m).Caption);
         });
     };
-    auto check = [&](TCheckBox TForm1::*m, const char* name) {
+    auto check = [&](TCheckBox FormControls::*m, const char* name) {
         auto* c = new QCheckBox;
         c->setObjectName(name);
-        connect(c, &QCheckBox::toggled, this, [this, m](bool on) { (form_.*m).Checked = on; });
+        connect(c, &QCheckBox::toggled, this,
+                [this, m](bool on) { view_.edit([m, on](FormControls& f) { (f.*m).Checked = on; }); });
         return bind<QCheckBox>(c, [this, m](QCheckBox* w) {
             QSignalBlocker b(w);
-            pullCommon(w, form_.*m);
-            w->setText((form_.*m).Caption);
-            w->setChecked((form_.*m).Checked);
+            pullCommon(w, model().*m);
+            w->setText((model().*m).Caption);
+            w->setChecked((model().*m).Checked);
         });
     };
-    auto edit = [&](TEdit TForm1::*m, const char* name, std::function<void()> onChange = {}) {
+    auto edit = [&](TEdit FormControls::*m, const char* name, FormView::Action onChange = {}) {
         auto* e = new QLineEdit;
         e->setObjectName(name);
         connect(e, &QLineEdit::textEdited, this, [this, m, onChange](const QString& t) {
-            (form_.*m).Text = t;
-            if (onChange) onChange();
+            view_.edit([m, t](FormControls& f) { (f.*m).Text = t; }, onChange);
         });
         return bind<QLineEdit>(e, [this, m](QLineEdit* w) {
             QSignalBlocker b(w);
-            pullCommon(w, form_.*m);
-            if (w->text() != (form_.*m).Text) w->setText((form_.*m).Text);
-            w->setPlaceholderText((form_.*m).Hint);
-            w->setToolTip((form_.*m).Hint);
+            pullCommon(w, model().*m);
+            if (w->text() != (model().*m).Text) w->setText((model().*m).Text);
+            w->setPlaceholderText((model().*m).Hint);
+            w->setToolTip((model().*m).Hint);
         });
     };
-    auto button = [&](TButton TForm1::*m, const char* name, std::function<void()> click) {
+    // `what` names the click's job while it runs on the engine; empty for a quick one.
+    auto button = [&](TButton FormControls::*m, const char* name, const QString& what, FormView::Action click) {
         auto* b = new QPushButton;
         b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, [this, click] { form_.guarded(click); });
+        if (click) connect(b, &QPushButton::clicked, this, [this, what, click] { view_.click(what, click); });
         return bind<QPushButton>(b, [this, m](QPushButton* w) {
-            pullCommon(w, form_.*m);
-            w->setText((form_.*m).Caption);
+            pullCommon(w, model().*m);
+            w->setText((model().*m).Caption);
         });
     };
-    auto memo = [&](TMemo TForm1::*m, const char* name, bool readOnly, Qt::Alignment align = Qt::AlignLeft) {
+    auto memo = [&](TMemo FormControls::*m, const char* name, bool readOnly, Qt::Alignment align = Qt::AlignLeft) {
         auto* t = new QPlainTextEdit;
         t->setObjectName(name);
         t->setReadOnly(readOnly);
@@ -97,32 +111,34 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
         // The model's text as last put into the box: the box is set again only when the model
         // changed, never because the box's own copy reads differently (a no-break space comes back
         // as a plain one), so the scroll position and the selection stay.
-        auto last = std::make_shared<QString>((form_.*m).Text);
+        auto last = std::make_shared<QString>((model().*m).Text);
         t->setPlainText(QString(*last).replace("\r\n", "\n"));
         if (!readOnly) {
             connect(t, &QPlainTextEdit::textChanged, this, [this, m, t, last] {
-                (form_.*m).Text = t->toPlainText();
-                *last = (form_.*m).Text;
+                const QString text = t->toPlainText();
+                *last = text;
+                view_.edit([m, text](FormControls& f) { (f.*m).Text = text; });
             });
         }
         memoShown_[t] = last;
         return bind<QPlainTextEdit>(t, [this, m, last](QPlainTextEdit* w) {
-            if ((form_.*m).Text == *last) return;
+            if ((model().*m).Text == *last) return;
             QSignalBlocker b(w);
-            *last = (form_.*m).Text;
+            *last = (model().*m).Text;
             w->setPlainText(QString(*last).replace("\r\n", "\n"));
         });
     };
-    auto date = [&](TDatePicker TForm1::*m, const char* name) {
+    auto date = [&](TDatePicker FormControls::*m, const char* name) {
         auto* d = new QDateEdit;
         d->setObjectName(name);
         d->setCalendarPopup(true);
         d->setDisplayFormat("dd/MM/yyyy");
-        connect(d, &QDateEdit::dateChanged, this,
-                [this, m](const QDate& v) { (form_.*m).Date = QDateTime(v, (form_.*m).Date.time()); });
+        connect(d, &QDateEdit::dateChanged, this, [this, m](const QDate& v) {
+            view_.edit([m, v](FormControls& f) { (f.*m).Date = QDateTime(v, (f.*m).Date.time()); });
+        });
         return bind<QDateEdit>(d, [this, m](QDateEdit* w) {
             QSignalBlocker b(w);
-            w->setDate((form_.*m).Date.date());
+            w->setDate((model().*m).Date.date());
         });
     };
 
@@ -138,22 +154,42 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     auto* fechar = new QToolButton;
     fechar->setObjectName("btFechar");
     fechar->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
-    connect(fechar, &QToolButton::clicked, this, [this] { form_.btFecharClick(); });
+    connect(fechar, &QToolButton::clicked, this, [this] { view_.click({}, [](TForm1& f) { f.btFecharClick(); }); });
     top->addWidget(fechar);
 
     // Left column: sync button, log, period
     auto* left = new QVBoxLayout;
-    left->addWidget(button(&TForm1::cxBtn_sync, "cxBtn_sync", [this] { form_.cxBtn_syncClick(); }));
+    auto* sync = button(&TForm1::cxBtn_sync, "cxBtn_sync", {}, {});
+    connect(sync, &QPushButton::clicked, this, [this] { view_.sync(); });
+    left->addWidget(sync);
+    // What runs on the engine and how far it got; hidden when nothing runs.
+    auto* busy = new QLabel;
+    busy->setObjectName("busyText");
+    auto* progress = new QProgressBar;
+    progress->setObjectName("busyProgress");
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(8);
+    pullers_.push_back([this, busy, progress] {
+        const FormControls& f = model();
+        busy->setVisible(!f.BusyText.isEmpty());
+        busy->setText(f.BusyText);
+        progress->setVisible(!f.BusyText.isEmpty());
+        // Without a count yet (0 of 0) the bar only says that something runs.
+        progress->setRange(0, f.BusyTotal);
+        progress->setValue(f.BusyStep);
+    });
+    left->addWidget(busy);
+    left->addWidget(progress);
     left->addWidget(new QLabel("Logs"));
     auto* log = memo(&TForm1::Memo_log, "Memo_log", true, Qt::AlignHCenter);
     // New lines are appended, not the whole log set again; the box keeps as many as the model
     // (one more block: the empty one after the last line break).
-    log->setMaximumBlockCount(int(TForm1::kActivityLogLines) + 1);
-    connect(&form_, &TForm1::logLine, this, [this, log](const QString& line) {
+    log->setMaximumBlockCount(int(FormControls::kActivityLogLines) + 1);
+    connect(&view_, &FormView::logLine, this, [this, log](const QString& line) {
         QTextCursor end(log->document());
         end.movePosition(QTextCursor::End);
         end.insertText(QString(line).replace("\r\n", "\n") + "\n");
-        *memoShown_[log] = form_.Memo_log.Text;
+        *memoShown_[log] = model().Memo_log.Text;
     });
     left->addWidget(log, 1);
     auto* period = new QFormLayout;
@@ -173,7 +209,7 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
 
     auto* cfg = new QWidget;
     auto* cfgL = new QVBoxLayout(cfg);
-    for (auto [m, n] : std::initializer_list<std::pair<TCheckBox TForm1::*, const char*>>{
+    for (auto [m, n] : std::initializer_list<std::pair<TCheckBox FormControls::*, const char*>>{
              {&TForm1::chkIniciarWindows, "chkIniciarWindows"},
              {&TForm1::chk_notificacao, "chk_notificacao"},
              {&TForm1::chkSincVendas, "chkSincVendas"},
@@ -202,10 +238,10 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     autoL->addWidget(minutos);
     autoL->addWidget(new QLabel("MINUTOS"));
     // "DESLIGAR" lies over "LIGAR": one place, the upper one shown when both are visible.
-    auto* ligar = button(&TForm1::btn_ligar, "btn_ligar", [this] { form_.btn_ligarClick(); });
-    auto* desligar = button(&TForm1::btnDesligar, "btnDesligar", [this] { form_.btnDesligarClick(); });
+    auto* ligar = button(&TForm1::btn_ligar, "btn_ligar", {}, [](TForm1& f) { f.btn_ligarClick(); });
+    auto* desligar = button(&TForm1::btnDesligar, "btnDesligar", {}, [](TForm1& f) { f.btnDesligarClick(); });
     pullers_.push_back([this, ligar] {
-        if (form_.btnDesligar.Visible) ligar->setVisible(false);
+        if (model().btnDesligar.Visible) ligar->setVisible(false);
     });
     autoL->addWidget(ligar);
     autoL->addWidget(desligar);
@@ -213,7 +249,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     // The lines go to the activity log, beside the window's other work, and below the button with
     // each verdict marked.
     cfgL->addWidget(
-        button(&TForm1::btnTestarConexoes, "btnTestarConexoes", [this] { form_.btnTestarConexoesClick(); }));
+        button(&TForm1::btnTestarConexoes, "btnTestarConexoes", QStringLiteral("Testando as conexões"),
+               [](TForm1& f) { f.btnTestarConexoesClick(); }));
     auto* results = new QLabel;
     results->setObjectName("checkResults");
     results->setWordWrap(true);
@@ -221,7 +258,7 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     results->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pullers_.push_back([this, results] {
         QString html;
-        for (const auto& l : form_.CheckResults) {
+        for (const auto& l : model().CheckResults) {
             html += QStringLiteral("<p><b style=\"color:%1\">%2</b> %3</p>")
                         .arg(l.ok ? QStringLiteral("#1b7a1b") : QStringLiteral("#c00000"),
                              l.ok ? QStringLiteral("&#10004; OK") : QStringLiteral("&#10008; FALHA"),
@@ -231,8 +268,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
         results->setVisible(!html.isEmpty());
     });
     cfgL->addWidget(results);
-    cfgL->addWidget(button(&TForm1::btnGerarDiagnostico, "btnGerarDiagnostico",
-                           [this] { form_.btnGerarDiagnosticoClick(); }));
+    cfgL->addWidget(button(&FormControls::btnGerarDiagnostico, "btnGerarDiagnostico",
+                           QStringLiteral("Gerando o diagnóstico"), [](TForm1& f) { f.btnGerarDiagnosticoClick(); }));
     cfgL->addStretch(1);
     // The settings and the check's results outgrow the fixed window: they scroll.
     auto* cfgScroll = new QScrollArea;
@@ -250,7 +287,7 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     auto* dados = new QGroupBox("Dados da Empresa");
     auto* dadosL = new QFormLayout(dados);
     // The sign-up reads the company row again from the ERP: an edit here would never be sent.
-    auto companyField = [&](TEdit TForm1::*m, const char* name) {
+    auto companyField = [&](TEdit FormControls::*m, const char* name) {
         QLineEdit* e = edit(m, name);
         e->setReadOnly(true);
         return e;
@@ -264,11 +301,12 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     empL->addWidget(dados);
     empL->addWidget(label(&TForm1::Label4, "Label4"));
     empL->addWidget(edit(&TForm1::edt_api2, "edt_api2"));
-    auto* senha = edit(&TForm1::editSenha, "editSenha", [this] { form_.editSenhaChange(); });
+    auto* senha = edit(&TForm1::editSenha, "editSenha", [](TForm1& f) { f.editSenhaChange(); });
     senha->setEchoMode(QLineEdit::Password);
     empL->addWidget(senha);
     empL->addWidget(button(&TForm1::cxButton_enviar_empresa, "cxButton_enviar_empresa",
-                           [this] { form_.cxButton_enviar_empresaClick(); }));
+                           QStringLiteral("Enviando os dados da empresa"),
+                           [](TForm1& f) { f.cxButton_enviar_empresaClick(); }));
     empL->addStretch(1);
     tabs->addTab(emp, "Empresa");
 
@@ -278,7 +316,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     lojaL->addWidget(label(&TForm1::labmensagem, "labmensagem"));
     auto* status = label(&TForm1::Label10, "Label10");
     pullers_.push_back([this, status] {
-        status->setStyleSheet(form_.Label10FontColor.isEmpty() ? QString() : "color: " + form_.Label10FontColor + ";");
+        status->setStyleSheet(model().Label10FontColor.isEmpty() ? QString()
+                                                                 : "color: " + model().Label10FontColor + ";");
     });
     lojaL->addWidget(status);
     lojaL->addStretch(1);
@@ -291,8 +330,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     statusBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     statusBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     pullers_.push_back([this, statusBox, shown = std::make_shared<QStringList>()] {
-        if (form_.StatusLines == *shown) return;
-        *shown = form_.StatusLines;
+        if (model().StatusLines == *shown) return;
+        *shown = model().StatusLines;
         statusBox->setPlainText(shown->join('\n'));
     });
     tabs->addTab(statusBox, "Status");
@@ -309,35 +348,41 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     pmMenu_->setObjectName("pmMenu");
     auto* restaurar = pmMenu_->addAction(QStringLiteral("Restaurar Aplicação"));
     restaurar->setObjectName("RestaurarAplicao1");
-    connect(restaurar, &QAction::triggered, this, [this] { form_.RestaurarAplicao1Click(); });
+    // Reads the company row again: a job of the engine.
+    connect(restaurar, &QAction::triggered, this,
+            [this] { view_.click(QStringLiteral("Lendo a empresa"), [](TForm1& f) { f.RestaurarAplicao1Click(); }); });
     pmMenu_->addSeparator();
-    SairdaAplicao1_ = pmMenu_->addAction(form_.SairdaAplicao1Caption);
+    SairdaAplicao1_ = pmMenu_->addAction(model().SairdaAplicao1Caption);
     SairdaAplicao1_->setObjectName("SairdaAplicao1");
-    connect(SairdaAplicao1_, &QAction::triggered, this, [this] { form_.SairdaAplicao1Click(); });
+    // Both end the program from here, without waiting for a job running on the engine.
+    connect(SairdaAplicao1_, &QAction::triggered, this, [this] {
+        hide();
+        view_.terminate();
+    });
     pmMenu_->addAction(QString());
     auto* forca = pmMenu_->addAction(QStringLiteral("Força Fechamento"));
     forca->setObjectName("ForaFechamento1");
-    connect(forca, &QAction::triggered, this, [this] { form_.ForaFechamento1Click(); });
+    connect(forca, &QAction::triggered, this, [this] { view_.terminate(); });
 
-    connect(&form_, &TForm1::stateChanged, this, &MainWindow::refresh);
-    connect(&form_, &TForm1::windowStateRequested, this, &MainWindow::applyWindowState);
-    connect(&form_, &TForm1::closeRequested, this, [this] { hide(); });
-    setWindowTitle(form_.Caption);
+    connect(&view_, &FormView::stateChanged, this, &MainWindow::refresh);
+    connect(&view_, &FormView::windowStateRequested, this, &MainWindow::applyWindowState);
+    connect(&view_, &FormView::closeRequested, this, [this] { hide(); });
+    setWindowTitle(model().Caption);
     refresh();
 }
 
 void MainWindow::refresh() {
     for (auto& p : pullers_) p();
-    SairdaAplicao1_->setText(form_.SairdaAplicao1Caption);
-    setWindowTitle(form_.Caption);
+    SairdaAplicao1_->setText(model().SairdaAplicao1Caption);
+    setWindowTitle(model().Caption);
 }
 
 void MainWindow::applyWindowState() {
     applying_ = true;
-    if (form_.Visible && form_.Minimized) {
+    if (model().Visible && model().Minimized) {
         // Where there is no tray, out of the way means minimised, still on the taskbar.
         showMinimized();
-    } else if (form_.Visible) {
+    } else if (model().Visible) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
@@ -351,7 +396,7 @@ void MainWindow::applyWindowState() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A click on the title sends the shown summary document again.
     if (watched == title_ && event->type() == QEvent::MouseButtonRelease) {
-        form_.guarded([this] { form_.Label3Click(); });
+        view_.click(QStringLiteral("Enviando o resumo"), [](TForm1& f) { f.Label3Click(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -361,17 +406,16 @@ void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !applying_) {
         if (windowState() & Qt::WindowMinimized)
-            form_.ApplicationEvents1Minimize();
+            view_.click({}, [](TForm1& f) { f.ApplicationEvents1Minimize(); });
         else if (isVisible())
-            form_.Minimized = false;  // brought back from the taskbar
+            view_.edit([](FormControls& f) { f.Minimized = false; });  // brought back from the taskbar
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The frame has no close button; a close from elsewhere (the session ending) ends the program.
-    form_.FormClose();
     event->accept();
-    form_.requestTermination();
+    view_.terminate();
 }
 
 }  // namespace velorix::shell

@@ -12,12 +12,18 @@ class QAction;
 
 namespace velorix::shell {
 
+class FormView;
 class TForm1;
+struct FormControls;
 
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
+    // Over the engine's form, through its view.
+    explicit MainWindow(FormView& view, QWidget* parent = nullptr);
+    // Over a form on this thread, through a view of its own (the widget tests).
     explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+    ~MainWindow() override;
     // The tray menu pmMenu, built here and shown by the tray icon.
     QMenu* pmMenu() const { return pmMenu_; }
     // Redraws every control from the model.
@@ -37,7 +43,11 @@ private:
         return widget;
     }
 
-    TForm1& form_;
+    void build();
+    const FormControls& model() const;
+
+    std::unique_ptr<FormView> ownView_;
+    FormView& view_;
     std::vector<std::function<void()>> pullers_;
     QMenu* pmMenu_ = nullptr;
     QAction* SairdaAplicao1_ = nullptr;

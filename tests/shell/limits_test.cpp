@@ -162,13 +162,12 @@ TEST(Limits, TheDefaultsAreTheOnesTheProgramRunsWith) {
     const struct {
         std::string url;
         long connectMs, totalMs;
-        bool idleWatch;
     } requests[] = {
-        {panel.url("/app.php"), 15000, 120000, false},
-        {detail + "api_produto_mais.php", 10000, 120000, true},
-        {detail + "api_abertura_caixa.php", 30000, 1800000, true},
-        {detail + "api_vendas.php", 30000, 1800000, true},
-        {panel.url("/app2.php"), 15000, 120000, false},
+        {panel.url("/app.php"), 15000, 120000},
+        {detail + "api_produto_mais.php", 10000, 120000},
+        {detail + "api_abertura_caixa.php", 30000, 1800000},
+        {detail + "api_vendas.php", 30000, 1800000},
+        {panel.url("/app2.php"), 15000, 120000},
     };
     std::lock_guard lock(seenMutex);
     ASSERT_EQ(seen.size(), std::size(requests)) << f.Memo_log.Text.toStdString();
@@ -177,7 +176,9 @@ TEST(Limits, TheDefaultsAreTheOnesTheProgramRunsWith) {
         EXPECT_EQ(seen[i].url, requests[i].url);
         EXPECT_EQ(seen[i].connectMs, requests[i].connectMs);
         EXPECT_EQ(seen[i].totalMs, requests[i].totalMs);
-        EXPECT_EQ(seen[i].noProgress, requests[i].idleWatch ? 0 : 1);
+        // Every request has the progress callback: it carries the cancel of a program closing in the
+        // middle of it. Which requests also watch for idleness is in the limits above.
+        EXPECT_EQ(seen[i].noProgress, 0);
     }
 
     // What the store's client library is given on the connection the program opens.
