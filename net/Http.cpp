@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -311,6 +312,7 @@ Answer perform(CURL* curl, const Request& r) {
 void CancelRequests() { cancelled.store(true); }
 void ResumeRequests() { cancelled.store(false); }
 bool RequestsCancelled() { return cancelled.load(); }
+void EndRequestThread() { OPENSSL_thread_stop(); }
 
 Answer Post(const Request& request) {
     globalInit();

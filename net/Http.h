@@ -29,6 +29,9 @@ inline constexpr const char* kCancelled = "Envio cancelado: o programa foi fecha
 // when the program closes in the middle of its work.
 void CancelRequests();
 void ResumeRequests();
+// The calling thread makes no more requests: what the TLS library keeps for this thread is freed
+// now, before the thread ends (a thread that ends before the program would otherwise leave it).
+void EndRequestThread();
 bool RequestsCancelled();
 
 // The TLS versions a request may negotiate.

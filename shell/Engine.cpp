@@ -98,6 +98,7 @@ bool Engine::stop(int ms) {
             form_->noteNextCycle();
         }
         form_.reset();
+        net::EndRequestThread();
         {
             const std::lock_guard<std::mutex> lock(end->m);
             end->done = true;
